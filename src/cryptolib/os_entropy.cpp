@@ -1,0 +1,39 @@
+#include "cryptolib/os_entropy.h"
+
+#include "cryptolib/codes.h"
+#include "frame/velm_exception.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#include <bcrypt.h>
+#else
+#include <sys/random.h>
+
+#include <cerrno>
+#endif
+
+namespace zarvo {
+
+void os_entropy(uint8_t* buffer, std::size_t n) {
+#if defined(_WIN32)
+  while (n > 0) {
+    const ULONG piece = n > 0x10000000u ? 0x10000000u : static_cast<ULONG>(n);
+    if (BCryptGenRandom(nullptr, buffer, piece, BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0)
+      throw VelmException(code::entropy);
+    buffer += piece;
+    n -= piece;
+  }
+#else
+  while (n > 0) {
+    const ssize_t got = getrandom(buffer, n, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw VelmException(code::entropy);
+    }
+    buffer += got;
+    n -= static_cast<std::size_t>(got);
+  }
+#endif
+}
+
+}  // namespace zarvo

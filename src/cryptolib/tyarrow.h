@@ -1,0 +1,30 @@
+// TYarrow: the library's random generator.
+//
+// All TYarrow objects draw from one process-wide Yarrow-256 generator that
+// is seeded from the operating system (getrandom, BCryptGenRandom) on first
+// use, reseeded from it whenever the entropy collector is started, and
+// reseeded in a child after fork(), so parent and child never share an
+// output stream.  The generator is protected by a mutex.
+//
+// The entropy collector is reference-counted: every Lanzar is matched by one
+// Detener, overlapping starts and stops from several threads are safe, and a
+// stop while another call still draws never affects that call.
+#pragma once
+
+#include <cstdint>
+
+#include "cryptolib/trandgen.h"
+
+class TYarrow : public TRandGen {
+ public:
+  TYarrow() noexcept = default;
+  ~TYarrow() override = default;
+
+  void ObtenerBloque(uint8_t* buffer, uint32_t n) override;
+  static void SacarBytes(uint8_t* buffer, uint32_t n);
+
+  static void LanzarRecolectorEntropia();
+  static void DetenerRecolectorEntropia() noexcept;
+  // How many starts are not yet matched by a stop.
+  static uint32_t UsuariosRecolector() noexcept;
+};

@@ -1,0 +1,38 @@
+#include "frame/file_holder.h"
+
+#include "cryptolib/codes.h"
+#include "frame/velm_exception.h"
+
+namespace zarvo {
+
+FileHolder::~FileHolder() { close(); }
+
+void FileHolder::open(const char* path, const char* mode) {
+  file_ = std::fopen(path, mode);
+  if (file_ == nullptr) throw VelmException(code::file);
+}
+
+bool FileHolder::close() noexcept {
+  if (file_ == nullptr) return true;
+  const bool ok = std::fclose(file_) == 0;
+  file_ = nullptr;
+  return ok;
+}
+
+bool FileHolder::seek(int64_t offset, int whence) noexcept {
+#if defined(_WIN32)
+  return _fseeki64(file_, offset, whence) == 0;
+#else
+  return fseeko(file_, static_cast<off_t>(offset), whence) == 0;
+#endif
+}
+
+int64_t FileHolder::tell() noexcept {
+#if defined(_WIN32)
+  return _ftelli64(file_);
+#else
+  return static_cast<int64_t>(ftello(file_));
+#endif
+}
+
+}  // namespace zarvo

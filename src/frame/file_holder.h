@@ -1,0 +1,33 @@
+// FileHolder: a buffered standard stream owned by one export call.  The
+// destructor closes it if the call did not; close() reports whether the
+// stream's buffered data reached the file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace zarvo {
+
+class FileHolder {
+ public:
+  FileHolder() noexcept = default;
+  ~FileHolder();
+  FileHolder(const FileHolder&) = delete;
+  FileHolder& operator=(const FileHolder&) = delete;
+
+  // Opens path with mode ("rb", "wb"); raises code 2 on failure.
+  void open(const char* path, const char* mode);
+  // Closes the stream; false when the close (the final flush) failed.
+  bool close() noexcept;
+
+  std::FILE* get() const noexcept { return file_; }
+
+  // 64-bit positioning; false on failure.
+  bool seek(int64_t offset, int whence) noexcept;
+  int64_t tell() noexcept;
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace zarvo
