@@ -15,5 +15,5 @@ if [ -n "$extra" ]; then echo "exported but not in the API:"; echo "$extra"; sta
 if [ -n "$missing" ]; then echo "in the API but not exported:"; echo "$missing"; status=1; fi
 soname=$(objdump -p "$lib" | awk '$1 == "SONAME" {print $2}')
 [ "$soname" = "libzarvo.so.1" ] || { echo "SONAME is '$soname', expected libzarvo.so.1"; status=1; }
-[ $status -eq 0 ] && echo "exports: the 18 names, nothing else; SONAME $soname"
+[ $status -eq 0 ] && echo "exports: only names of the API, every defined export present; SONAME $soname"
 exit $status
