@@ -32,7 +32,14 @@ std::size_t read_piece(std::FILE* file, uint8_t* buffer, std::size_t n) noexcept
   const std::size_t asked = left < n ? static_cast<std::size_t>(left) : n;
   const std::size_t got = asked == 0 ? 0 : std::fread(buffer, 1, asked, file);
   allowance = left - got;
-  if (got < n && !std::feof(file)) failed = true;
+  if (got == asked && asked < n) {
+    // Cut short by the hook: it fails only if the file goes on.
+    const int next = std::getc(file);
+    if (next != EOF) {
+      std::ungetc(next, file);
+      failed = true;
+    }
+  }
   return got;
 }
 
