@@ -96,7 +96,8 @@ TEST(DigestFaults, ReadErrorPartWayGivesTheDigestOfTheBytesRead) {
     for (const int32_t algorithm : {ZARVO_HASH_SHA1, ZARVO_HASH_MD5}) {
       SCOPED_TRACE(std::to_string(good) + " bytes before the error, algorithm " +
                    std::to_string(algorithm));
-      const std::vector<uint8_t> read(data.begin(), data.begin() + static_cast<long>(good));
+      const std::vector<uint8_t> read(data.begin(),
+                                      data.begin() + static_cast<std::ptrdiff_t>(good));
       char text[64];
       std::memset(text, 'x', sizeof text);
       int error = -1;
