@@ -1,0 +1,345 @@
+#include "cryptolib/thread_random.h"
+
+#include <atomic>
+#include <mutex>
+#include <new>
+
+#include "cryptolib/os_entropy.h"
+#include "cryptolib/random_stream.h"
+#include "cryptolib/shared_yarrow.h"
+#include "frame/secure_wipe.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace zarvo::thread_random {
+
+namespace {
+
+constexpr std::size_t kFreshBytes = 32;
+
+// The part of a thread's state that must never reach a child process.
+struct Secrets {
+  bool keyed;
+  RandomStream stream;
+};
+
+// A thread's state in two pages of its own: this node with the counts on
+// the first, the generator on the second, the page a child gets zeroed.
+struct Node {
+  Node* prev = nullptr;
+  Node* next = nullptr;
+  // Written only by the owning thread, read under the registry's lock.
+  std::atomic<uint64_t> starts{0};
+  std::atomic<uint64_t> stops{0};
+  // Starts not yet matched.  A stop made on another thread may take one,
+  // always under the registry's lock.
+  std::atomic<uint32_t> open{0};
+  Secrets* secrets = nullptr;
+#if !defined(_WIN32)
+  // Set when the kernel would not wipe the generator's page in a child.
+  bool check_pid = false;
+  pid_t pid = 0;
+#endif
+};
+
+void bump(std::atomic<uint64_t>& counter) noexcept {
+  counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+bool take_one(std::atomic<uint32_t>& open) noexcept {
+  uint32_t v = open.load(std::memory_order_relaxed);
+  while (v > 0) {
+    if (open.compare_exchange_weak(v, v - 1, std::memory_order_relaxed)) return true;
+  }
+  return false;
+}
+
+std::size_t page_size() noexcept {
+#if defined(_WIN32)
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwPageSize;
+#else
+  const long n = sysconf(_SC_PAGESIZE);
+  return n > 0 ? static_cast<std::size_t>(n) : 4096;
+#endif
+}
+
+std::size_t node_bytes() noexcept {
+  static const std::size_t n = 2 * page_size();
+  return n;
+}
+
+void* map_pages(std::size_t n) noexcept {
+#if defined(_WIN32)
+  return VirtualAlloc(nullptr, n, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+#else
+  void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return p == MAP_FAILED ? nullptr : p;
+#endif
+}
+
+void unmap_pages(void* p, std::size_t n) noexcept {
+#if defined(_WIN32)
+  (void)n;
+  VirtualFree(p, 0, MEM_RELEASE);
+#else
+  munmap(p, n);
+#endif
+}
+
+// The live nodes and the counts of the threads that have ended.  Never
+// destroyed.
+class Registry {
+ public:
+  static Registry& instance() noexcept {
+    alignas(Registry) static unsigned char storage[sizeof(Registry)];
+    static Registry* r = create(storage);
+    return *r;
+  }
+
+  void link(Node* n) noexcept {
+    n->next = head_;
+    if (head_ != nullptr) head_->prev = n;
+    head_ = n;
+  }
+
+  // Unlinks a node and keeps its counts.
+  void retire(Node* n) noexcept {
+    retired_starts += n->starts.load(std::memory_order_relaxed);
+    retired_stops += n->stops.load(std::memory_order_relaxed);
+    retired_open += n->open.exchange(0, std::memory_order_relaxed);
+    if (n->prev != nullptr)
+      n->prev->next = n->next;
+    else
+      head_ = n->next;
+    if (n->next != nullptr) n->next->prev = n->prev;
+  }
+
+  // Ends one open start of any thread; false when there is none.
+  bool take_any() noexcept {
+    if (retired_open > 0) {
+      --retired_open;
+      return true;
+    }
+    for (Node* p = head_; p != nullptr; p = p->next)
+      if (take_one(p->open)) return true;
+    return false;
+  }
+
+  CollectorCounts counts() const noexcept {
+    uint64_t open = retired_open;
+    CollectorCounts c{0, retired_starts, retired_stops};
+    for (const Node* p = head_; p != nullptr; p = p->next) {
+      c.starts += p->starts.load(std::memory_order_relaxed);
+      c.stops += p->stops.load(std::memory_order_relaxed);
+      open += p->open.load(std::memory_order_relaxed);
+    }
+    c.users = static_cast<uint32_t>(open);
+    return c;
+  }
+
+  // A start or a stop made on a thread without a node.
+  void count_start() noexcept {
+    ++retired_starts;
+    ++retired_open;
+  }
+  void count_stop() noexcept { ++retired_stops; }
+
+  Node* head() const noexcept { return head_; }
+
+  std::mutex mutex;
+
+ private:
+  Registry() noexcept = default;
+  static Registry* create(void* storage) noexcept;
+
+  Node* head_ = nullptr;
+  uint64_t retired_starts = 0;
+  uint64_t retired_stops = 0;
+  uint64_t retired_open = 0;
+};
+
+enum class Slot : unsigned char { empty, live, ended };
+
+// Trivially destructible, so they stay usable while the thread ends.
+thread_local Node* t_node = nullptr;
+thread_local Slot t_slot = Slot::empty;
+
+void release(Node* n) noexcept {
+  Registry& r = Registry::instance();
+  {
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.retire(n);
+  }
+  n->secrets->stream.wipe();
+  unmap_pages(n, node_bytes());
+}
+
+// Releases the thread's node when the thread ends; later draws on the
+// thread (from other thread-exit code) use the shared generator.
+struct ThreadEnd {
+  bool armed = false;
+  ~ThreadEnd() {
+    if (t_slot == Slot::live) release(t_node);
+    t_node = nullptr;
+    t_slot = Slot::ended;
+  }
+};
+thread_local ThreadEnd t_end;
+
+Registry* Registry::create(void* storage) noexcept {
+  // The shared generator exists before the fork handlers that lock it.
+  SharedYarrow::instance();
+  auto* r = new (storage) Registry();
+#if !defined(_WIN32)
+  // Both locks are held across fork(); the child drops the nodes of the
+  // threads it does not have and wipes its own generator.
+  static Registry* registry = r;
+  pthread_atfork(
+      [] {
+        SharedYarrow::instance().lock_for_fork();
+        registry->mutex.lock();
+      },
+      [] {
+        registry->mutex.unlock();
+        SharedYarrow::instance().unlock_after_fork(false);
+      },
+      [] {
+        Node* mine = t_slot == Slot::live ? t_node : nullptr;
+        for (Node* p = registry->head(); p != nullptr;) {
+          Node* next = p->next;
+          if (p != mine) {
+            registry->retire(p);
+            p->secrets->stream.wipe();
+            unmap_pages(p, node_bytes());
+          }
+          p = next;
+        }
+        if (mine != nullptr) {
+          mine->secrets->stream.wipe();
+          mine->secrets->keyed = false;
+        }
+        registry->mutex.unlock();
+        SharedYarrow::instance().unlock_after_fork(true);
+      });
+#endif
+  return r;
+}
+
+Node* create_node() noexcept {
+  Registry& r = Registry::instance();
+  const std::size_t page = node_bytes() / 2;
+  void* base = map_pages(2 * page);
+  if (base == nullptr) return nullptr;
+  auto* n = new (base) Node();
+  void* secret_page = static_cast<unsigned char*>(base) + page;
+  n->secrets = new (secret_page) Secrets{};
+#if !defined(_WIN32)
+#if defined(MADV_DONTDUMP)
+  madvise(secret_page, page, MADV_DONTDUMP);
+#endif
+#if defined(MADV_WIPEONFORK)
+  n->check_pid = madvise(secret_page, page, MADV_WIPEONFORK) != 0;
+#else
+  n->check_pid = true;
+#endif
+  n->pid = getpid();
+#endif
+  std::lock_guard<std::mutex> lock(r.mutex);
+  r.link(n);
+  return n;
+}
+
+// The calling thread's node, made on first use; null when the thread
+// cannot have one.
+Node* current() noexcept {
+  if (t_slot == Slot::live) return t_node;
+  if (t_slot == Slot::ended) return nullptr;
+  Node* n = create_node();
+  if (n == nullptr) return nullptr;
+  t_end.armed = true;
+  t_node = n;
+  t_slot = Slot::live;
+  return n;
+}
+
+// Keys the thread's generator from the shared one if it has no key yet (a
+// new thread, or a child after fork).
+void ensure_keyed(Node* n) {
+  Secrets& s = *n->secrets;
+#if !defined(_WIN32)
+  if (n->check_pid && n->pid != getpid()) {
+    s.stream.wipe();
+    s.keyed = false;
+    n->pid = getpid();
+  }
+#endif
+  if (s.keyed) return;
+  uint8_t seed[RandomStream::kSeedBytes];
+  SharedYarrow::instance().draw(seed, sizeof seed);
+  s.stream.seed(seed);
+  secure_wipe(seed, sizeof seed);
+  s.keyed = true;
+}
+
+}  // namespace
+
+void draw(uint8_t* out, std::size_t n) {
+  Node* node = current();
+  if (node == nullptr) {
+    SharedYarrow::instance().draw(out, n);
+    return;
+  }
+  ensure_keyed(node);
+  node->secrets->stream.generate(out, n);
+}
+
+void collector_start() {
+  Node* node = current();
+  if (node == nullptr) {
+    Registry& r = Registry::instance();
+    {
+      std::lock_guard<std::mutex> lock(r.mutex);
+      r.count_start();
+    }
+    SharedYarrow::instance().reseed();
+    return;
+  }
+  bump(node->starts);
+  node->open.fetch_add(1, std::memory_order_relaxed);
+  ensure_keyed(node);
+
+  struct Fresh {
+    uint8_t bytes[kFreshBytes];
+    ~Fresh() { secure_wipe(bytes, sizeof bytes); }
+  } fresh;
+  os_entropy(fresh.bytes, sizeof fresh.bytes);
+  node->secrets->stream.absorb(fresh.bytes, sizeof fresh.bytes);
+}
+
+void collector_stop() noexcept {
+  Node* node = t_slot == Slot::live ? t_node : nullptr;
+  if (node != nullptr) {
+    bump(node->stops);
+    if (take_one(node->open)) return;
+  }
+  Registry& r = Registry::instance();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  if (node == nullptr) r.count_stop();
+  r.take_any();
+}
+
+CollectorCounts collector_counts() noexcept {
+  Registry& r = Registry::instance();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  return r.counts();
+}
+
+}  // namespace zarvo::thread_random
