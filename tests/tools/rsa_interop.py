@@ -35,7 +35,8 @@ def sanitizer_runtimes(path):
 runtimes = sanitizer_runtimes(LIB)
 if runtimes and "ZARVO_INTEROP_PRELOADED" not in os.environ:
     env = dict(os.environ, LD_PRELOAD=":".join(runtimes), ZARVO_INTEROP_PRELOADED="1")
-    env["ASAN_OPTIONS"] = "detect_leaks=0:" + env.get("ASAN_OPTIONS", "")
+    # Python itself keeps memory to the end; later options win.
+    env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
     os.execve(sys.executable, [sys.executable] + sys.argv, env)
 
 from cryptography.hazmat.primitives import hashes  # noqa: E402
