@@ -3,6 +3,7 @@
 // exports on guarded buffers.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -122,9 +123,11 @@ inline constexpr char kGuardByte = '\x5a';
 // A buffer of `room` bytes holding text and its NUL, then kGuard guard
 // bytes.  The bytes between the NUL and room are filled with '#'.
 inline std::vector<char> guarded(const std::string& text, std::size_t room) {
-  std::vector<char> buffer(room + kGuard, kGuardByte);
-  std::memset(buffer.data(), '#', room);
-  std::memcpy(buffer.data(), text.c_str(), text.size() + 1);
+  if (text.size() + 1 > room) throw std::invalid_argument("no room for the input text");
+  std::vector<char> buffer(room, '#');
+  buffer.insert(buffer.end(), kGuard, kGuardByte);
+  std::copy(text.begin(), text.end(), buffer.begin());
+  buffer[text.size()] = '\0';
   return buffer;
 }
 

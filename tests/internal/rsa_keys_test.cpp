@@ -146,8 +146,9 @@ TEST(RsaKeys, InconsistentOrMalformedRecordsAreRefused) {
 
   // Damage to the record itself.
   const auto rec = good.private_record();
+  ASSERT_GT(rec.size(), 2u);
   auto cut = rec;
-  cut.pop_back();
+  cut.resize(rec.size() - 1);
   auto longer = rec;
   longer.push_back(0);
   auto wrong_version = rec;
