@@ -27,7 +27,7 @@ def sanitizer_runtimes(path):
         out = subprocess.run(["ldd", path], capture_output=True, text=True, check=True).stdout
     except (OSError, subprocess.CalledProcessError):
         return []
-    return re.findall(r"=>\s*(\S*lib(?:asan|ubsan)\S*)", out)
+    return re.findall(r"=>\s*(\S*lib(?:asan|ubsan|tsan)\S*)", out)
 
 
 # A library built with AddressSanitizer loads only into a process whose
