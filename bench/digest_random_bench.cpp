@@ -1,8 +1,11 @@
-// Digests and random material beside OpenSSL's libcrypto in the same run:
-// Zarvo_GetHash against EVP_Digest over the same buffer (the exports add
-// a scratch block and the Base64 text), Zarvo_GetHashFromFile against a
-// plain fread loop into EVP, and the random exports against RAND_bytes.
+// Digests and random material beside OpenSSL's libcrypto and nettle in the
+// same run: Zarvo_GetHash against EVP_Digest and nettle's own SHA-1 and MD5
+// over the same buffer (the exports add a scratch block and the Base64
+// text), Zarvo_GetHashFromFile against a plain fread loop into EVP, and the
+// random exports against RAND_bytes.
 #include <benchmark/benchmark.h>
+#include <nettle/md5.h>
+#include <nettle/sha1.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -45,14 +48,41 @@ void OpenSslDigest(benchmark::State& state, const EVP_MD* md) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
+template <typename Ctx, std::size_t kDigest, void (*Init)(Ctx*),
+          void (*Update)(Ctx*, std::size_t, const uint8_t*),
+          void (*Digest)(Ctx*, std::size_t, uint8_t*)>
+void NettleDigest(benchmark::State& state) {
+  const auto data = data_of(static_cast<std::size_t>(state.range(0)));
+  uint8_t digest[kDigest];
+  for (auto _ : state) {
+    Ctx ctx;
+    Init(&ctx);
+    Update(&ctx, data.size(), data.data());
+    Digest(&ctx, sizeof digest, digest);
+    benchmark::DoNotOptimize(digest);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
 void BM_Zarvo_GetHash_SHA1(benchmark::State& s) { ZarvoGetHash(s, ZARVO_HASH_SHA1); }
 void BM_OpenSSL_SHA1(benchmark::State& s) { OpenSslDigest(s, EVP_sha1()); }
+void BM_nettle_SHA1(benchmark::State& s) {
+  NettleDigest<sha1_ctx, SHA1_DIGEST_SIZE, sha1_init, sha1_update, sha1_digest>(s);
+}
 void BM_Zarvo_GetHash_MD5(benchmark::State& s) { ZarvoGetHash(s, ZARVO_HASH_MD5); }
 void BM_OpenSSL_MD5(benchmark::State& s) { OpenSslDigest(s, EVP_md5()); }
-BENCHMARK(BM_Zarvo_GetHash_SHA1)->Arg(64)->Arg(8192)->Arg(1 << 20);
-BENCHMARK(BM_OpenSSL_SHA1)->Arg(64)->Arg(8192)->Arg(1 << 20);
-BENCHMARK(BM_Zarvo_GetHash_MD5)->Arg(64)->Arg(8192)->Arg(1 << 20);
-BENCHMARK(BM_OpenSSL_MD5)->Arg(64)->Arg(8192)->Arg(1 << 20);
+void BM_nettle_MD5(benchmark::State& s) {
+  NettleDigest<md5_ctx, MD5_DIGEST_SIZE, md5_init, md5_update, md5_digest>(s);
+}
+// The buffer sizes of every buffer comparison: 64 B, 1 KiB, 64 KiB, 16 MiB.
+#define DIGEST_SIZES ->Arg(64)->Arg(1 << 10)->Arg(64 << 10)->Arg(16 << 20)
+BENCHMARK(BM_Zarvo_GetHash_SHA1) DIGEST_SIZES;
+BENCHMARK(BM_OpenSSL_SHA1) DIGEST_SIZES;
+BENCHMARK(BM_nettle_SHA1) DIGEST_SIZES;
+BENCHMARK(BM_Zarvo_GetHash_MD5) DIGEST_SIZES;
+BENCHMARK(BM_OpenSSL_MD5) DIGEST_SIZES;
+BENCHMARK(BM_nettle_MD5) DIGEST_SIZES;
+#undef DIGEST_SIZES
 
 // A 16 MiB file, read from the page cache.
 class BenchFile {

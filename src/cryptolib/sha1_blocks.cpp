@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "cryptolib/block_update.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #define ZARVO_SHA1_INSTRUCTIONS 1
 #include <cpuid.h>
@@ -96,31 +98,15 @@ const bool kUseInstructions = cpu_has_sha();
 
 void init(void* ctx) { sha1_init(static_cast<sha1_ctx*>(ctx)); }
 
-void update(void* context, std::size_t n, const uint8_t* data) {
-  auto* ctx = static_cast<sha1_ctx*>(context);
+void update(void* ctx, std::size_t n, const uint8_t* data) {
 #if defined(ZARVO_SHA1_INSTRUCTIONS)
   if (kUseInstructions) {
-    if (ctx->index != 0) {
-      // nettle completes the buffered block; its index is then 0.
-      const std::size_t fill = SHA1_BLOCK_SIZE - ctx->index;
-      if (n < fill) {
-        sha1_update(ctx, n, data);
-        return;
-      }
-      sha1_update(ctx, fill, data);
-      data += fill;
-      n -= fill;
-    }
-    const std::size_t blocks = n / SHA1_BLOCK_SIZE;
-    if (blocks > 0) {
-      compress_blocks(ctx->state, data, blocks);
-      ctx->count += blocks;
-      data += blocks * SHA1_BLOCK_SIZE;
-      n -= blocks * SHA1_BLOCK_SIZE;
-    }
+    block_update<sha1_ctx, SHA1_BLOCK_SIZE, sha1_update, compress_blocks>(
+        static_cast<sha1_ctx*>(ctx), n, data);
+    return;
   }
 #endif
-  sha1_update(ctx, n, data);
+  sha1_update(static_cast<sha1_ctx*>(ctx), n, data);
 }
 
 void digest(void* ctx, std::size_t n, uint8_t* out) {
