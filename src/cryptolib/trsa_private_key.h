@@ -4,10 +4,10 @@
 // dQ = D mod (Q - 1) and qInv = Q^-1 mod P.  Every key is checked when it is
 // built (rsa_key_checks.h).
 //
-// The private operation is nettle's rsa_compute_root_tr: CRT with
-// side-channel silent limb arithmetic, the input blinded with a random
-// factor drawn from the library's TYarrow, and the result checked against
-// the public exponent before it is used.
+// The private operation (rsa_crt.h) is CRT over GMP's side-channel silent
+// limb arithmetic, the input blinded with a factor drawn once per key from
+// the library's TYarrow and squared after each use, and the result checked
+// against the public exponent before it is used.
 //
 // Record (docs/rsa-records.md): tag 'S', version 1, the numbers N, E, D, P,
 // Q, dP, dQ, qInv.
@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "cryptolib/rsa_crt.h"
 #include "cryptolib/streams.h"
 #include "cryptolib/tmeganum.h"
 #include "cryptolib/trandgen.h"
@@ -80,21 +81,16 @@ class TRSAPrivateKey : public TRSAPublicKey {
   uint32_t Desencriptar(const TMegaNum& c, uint8_t* out, uint32_t max) const;
 
   // x^D mod N through the checked private operation; x must be below N.
-  // Raises the decryption code when nettle's check of the result fails.
+  // Raises the decryption code when the check of the result fails.
   TMegaNum RaizPrivada(const TMegaNum& x) const;
 
  private:
-  void PrepararCrt();
-
   TMegaNum d_;
   TMegaNum p_;
   TMegaNum q_;
   TMegaNum dp_;
   TMegaNum dq_;
   TMegaNum qinv_;
-  // nettle's CRT code needs the factor it names p to have no more limbs
-  // than the one it names q.  When P has more limbs than Q, the roles are
-  // swapped and this holds P^-1 mod Q.
-  bool crt_swapped_ = false;
-  TMegaNum crt_coefficient_;
+  // Reads the numbers above; declared after them.
+  zarvo::rsa::CrtKey crt_{n_, e_, p_, q_, dp_, dq_, qinv_};
 };

@@ -103,7 +103,6 @@ TRSAPrivateKey::TRSAPrivateKey(TRandGen& generator, uint32_t bits, bool comproba
   } catch (const VelmException&) {
     throw VelmException(zarvo::code::key_generation);
   }
-  PrepararCrt();
 
   if (comprobarPar) {
     // RaizPrivada checks root^E = x itself; a failure here is a bad key.
