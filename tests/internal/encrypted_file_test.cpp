@@ -53,7 +53,7 @@ struct FailingSource {
     std::size_t end = s->data.size();
     if (s->position < s->fail_from) end = std::min(end, s->fail_from);
     const std::size_t n = std::min(size, end - std::min(end, s->position));
-    std::memcpy(buffer, s->data.data() + s->position, n);
+    if (n > 0) std::memcpy(buffer, s->data.data() + s->position, n);
     s->position += n;
     return static_cast<ssize_t>(n);
   }
