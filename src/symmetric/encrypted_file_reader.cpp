@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cryptolib/codes.h"
+#include "frame/file_read.h"
 #include "frame/velm_exception.h"
 
 namespace zarvo::encrypted_file {
@@ -56,7 +57,7 @@ ReadOutcome read_encrypted_file(FileHolder& source, std::FILE* destination, TBlo
   uint64_t written = 0;
   while (read < ciphertext) {
     const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(chunk, ciphertext - read));
-    std::size_t n = std::fread(scratch, 1, want, source.get());
+    std::size_t n = read_piece(source.get(), scratch, want);
     const bool short_read = n < want;
     n -= n % block;  // a short read may end inside a block
     cipher.DesencriptarBuffer(scratch, static_cast<uint32_t>(n));

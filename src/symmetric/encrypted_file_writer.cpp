@@ -2,6 +2,7 @@
 
 #include "cryptolib/codes.h"
 #include "cryptolib/tyarrow.h"
+#include "frame/file_read.h"
 #include "frame/velm_exception.h"
 
 namespace zarvo::encrypted_file {
@@ -24,7 +25,7 @@ ReadOutcome write_encrypted_file(std::FILE* source, std::FILE* destination, TBlo
   ReadOutcome outcome = ReadOutcome::complete;
   std::size_t pad = 0;  // of the last piece read; an empty source keeps 0
   for (;;) {
-    const std::size_t n = std::fread(scratch, 1, chunk, source);
+    const std::size_t n = read_piece(source, scratch, chunk);
     if (n > 0) {
       pad = (block - n % block) % block;
       if (pad > 0) TYarrow::SacarBytes(scratch + n, static_cast<uint32_t>(pad));
@@ -35,7 +36,7 @@ ReadOutcome write_encrypted_file(std::FILE* source, std::FILE* destination, TBlo
     // fread stops short only at the end of the file or on an error (the
     // end wins when both are set).  A padded piece must be the last one, so
     // a short read always ends the loop.
-    if (!std::feof(source) && std::ferror(source)) outcome = ReadOutcome::read_error;
+    if (!read_at_end(source) && read_failed(source)) outcome = ReadOutcome::read_error;
     break;
   }
   const uint8_t count = static_cast<uint8_t>(pad);

@@ -10,14 +10,25 @@
 #include <vector>
 
 #include "support/base64_text.h"
-#include "support/scratch_dir.h"
+#include "support/temp_dir.h"
+#include "support/vectors.h"
 #include "zarvo.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using scratch_dir::read_file;
-using scratch_dir::write_file;
+using zarvo_test::read_bytes;
+
+void write_file(const std::string& path, const uint8_t* data, std::size_t n) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  ASSERT_EQ(std::fwrite(data, 1, n, f), n);
+  ASSERT_EQ(std::fclose(f), 0);
+}
+
+void write_file(const std::string& path, const Bytes& data) {
+  write_file(path, data.data(), data.size());
+}
 
 Bytes random_bytes(std::size_t n, uint32_t seed) {
   std::mt19937 rng(seed);
@@ -47,11 +58,13 @@ class FileEncryption : public ::testing::Test {
     return data;
   }
 
-  scratch_dir::Dir dir_;
+  std::string file(const std::string& name) const { return (dir_.path() / name).string(); }
+
+  zarvo_test::TempDir dir_;
   const std::string key_ = base64_text::encode(random_bytes(24, 1));
-  const std::string plain_ = dir_.file("plain");
-  const std::string sealed_ = dir_.file("sealed");
-  const std::string opened_ = dir_.file("opened");
+  const std::string plain_ = file("plain");
+  const std::string sealed_ = file("sealed");
+  const std::string opened_ = file("opened");
 };
 
 // The worked layouts: length P + p + 1, last byte p, and for whole blocks
@@ -69,7 +82,7 @@ TEST_F(FileEncryption, LayoutOfTheWorkedCases) {
     const Bytes data = random_bytes(c.plain, static_cast<uint32_t>(c.plain));
     write_file(plain_, data);
     ASSERT_EQ(encrypt(plain_, sealed_, key_), ZARVO_OK);
-    const Bytes sealed = read_file(sealed_);
+    const Bytes sealed = read_bytes(sealed_);
     ASSERT_EQ(sealed.size(), c.encrypted);
     EXPECT_EQ(sealed.back(), c.pad);
     if (c.pad == 0) {
@@ -85,13 +98,15 @@ TEST_F(FileEncryption, LayoutOfTheWorkedCases) {
       EXPECT_TRUE(std::equal(prefix.begin(), prefix.end(), sealed.begin()));
     }
     ASSERT_EQ(decrypt(sealed_, opened_, key_), ZARVO_OK);
-    EXPECT_EQ(read_file(opened_), data);
+    EXPECT_EQ(read_bytes(opened_), data);
   }
 }
 
 // Every plaintext length from 0 to past 3 x 8192, through the same three
 // files: the chunk edges of the writer (4096) and of the reader (8192) and
-// every pad count.  The source is written once and cut shorter step by step.
+// every pad count.  The source is written once and cut shorter step by step;
+// the outputs are removed before each call, since some file systems flush a
+// file that is emptied and written again at its close.
 //
 // Sanitizer builds run the cipher some fifty times slower, which would make
 // the full sweep take minutes there; they take every length up to 600 and
@@ -108,6 +123,8 @@ TEST_F(FileEncryption, EveryLengthRoundTrips) {
     if (n > 600 && edge > 80) continue;
 #endif
     std::filesystem::resize_file(plain_, n);
+    std::filesystem::remove(sealed_);
+    std::filesystem::remove(opened_);
     ASSERT_EQ(encrypt(plain_, sealed_, key_), ZARVO_OK) << n;
     ASSERT_EQ(std::filesystem::file_size(sealed_), n + (8 - n % 8) % 8 + 1) << n;
     ASSERT_EQ(decrypt(sealed_, opened_, key_), ZARVO_OK) << n;
@@ -124,10 +141,10 @@ TEST_F(FileEncryption, SameFileTwiceGivesSameLengthAndPadCount) {
   const Bytes data = random_bytes(1003, 3);
   write_file(plain_, data);
   ASSERT_EQ(encrypt(plain_, sealed_, key_), ZARVO_OK);
-  const std::string again = dir_.file("again");
+  const std::string again = file("again");
   ASSERT_EQ(encrypt(plain_, again, key_), ZARVO_OK);
-  const Bytes a = read_file(sealed_);
-  const Bytes b = read_file(again);
+  const Bytes a = read_bytes(sealed_);
+  const Bytes b = read_bytes(again);
   ASSERT_EQ(a.size(), b.size());
   EXPECT_EQ(a.back(), 5);
   EXPECT_EQ(b.back(), 5);
@@ -138,7 +155,7 @@ TEST_F(FileEncryption, WrongKeyGivesOtherBytesOfTheRightLength) {
   write_file(plain_, data);
   ASSERT_EQ(encrypt(plain_, sealed_, key_), ZARVO_OK);
   ASSERT_EQ(decrypt(sealed_, opened_, base64_text::encode(random_bytes(24, 5))), ZARVO_OK);
-  const Bytes back = read_file(opened_);
+  const Bytes back = read_bytes(opened_);
   EXPECT_EQ(back.size(), data.size());
   EXPECT_NE(back, data);
 }
@@ -183,22 +200,22 @@ TEST_F(FileEncryption, LargestPadCountIsAccepted) {
   const Bytes data = random_bytes(17, 7);
   write_file(plain_, data);
   ASSERT_EQ(encrypt(plain_, sealed_, key_), ZARVO_OK);
-  EXPECT_EQ(read_file(sealed_).back(), 7);
+  EXPECT_EQ(read_bytes(sealed_).back(), 7);
   ASSERT_EQ(decrypt(sealed_, opened_, key_), ZARVO_OK);
-  EXPECT_EQ(read_file(opened_), data);
+  EXPECT_EQ(read_bytes(opened_), data);
 }
 
 TEST_F(FileEncryption, MissingSourceGivesCode2AndNoDestination) {
-  EXPECT_EQ(encrypt(dir_.file("absent"), sealed_, key_), ZARVO_E_FILE);
+  EXPECT_EQ(encrypt(file("absent"), sealed_, key_), ZARVO_E_FILE);
   EXPECT_FALSE(std::filesystem::exists(sealed_));
-  EXPECT_EQ(decrypt(dir_.file("absent"), opened_, key_), ZARVO_E_FILE);
+  EXPECT_EQ(decrypt(file("absent"), opened_, key_), ZARVO_E_FILE);
   EXPECT_FALSE(std::filesystem::exists(opened_));
 }
 
 TEST_F(FileEncryption, DestinationInMissingDirectoryGivesCode2) {
   write_file(plain_, random_bytes(10, 8));
-  EXPECT_EQ(encrypt(plain_, dir_.file("no/such/file"), key_), ZARVO_E_FILE);
-  EXPECT_EQ(decrypt(plain_, dir_.file("no/such/file"), key_), ZARVO_E_FILE);
+  EXPECT_EQ(encrypt(plain_, file("no/such/file"), key_), ZARVO_E_FILE);
+  EXPECT_EQ(decrypt(plain_, file("no/such/file"), key_), ZARVO_E_FILE);
 }
 
 TEST_F(FileEncryption, KeyDecodingToNothingGivesCode5AndEmptyDestination) {
@@ -269,7 +286,7 @@ TEST_F(FileEncryption, FullDeviceAsDestinationGivesCode2) {
 // writes nothing.
 TEST_F(FileEncryption, DirectoryAsSourceGivesCode2WithCompleteOutput) {
   EXPECT_EQ(encrypt(dir_.path().string(), sealed_, key_), ZARVO_E_FILE);
-  EXPECT_EQ(read_file(sealed_), Bytes{0});
+  EXPECT_EQ(read_bytes(sealed_), Bytes{0});
   EXPECT_EQ(decrypt(dir_.path().string(), opened_, key_), ZARVO_E_FILE);
   EXPECT_EQ(std::filesystem::file_size(opened_), 0u);
 }

@@ -16,7 +16,7 @@
 #include "cryptolib/tblowfish.h"
 #include "frame/file_holder.h"
 #include "frame/velm_exception.h"
-#include "support/scratch_dir.h"
+#include "support/temp_dir.h"
 #include "symmetric/encrypted_file_reader.h"
 #include "symmetric/encrypted_file_writer.h"
 
@@ -301,8 +301,8 @@ TEST(EncryptedFileFormat, OtherBlockSizesKeepTheLayout) {
 // reading the file; the real cipher's chaining over whole blocks is tested
 // on its own.  Still a few seconds of reading, so it is labelled slow.
 TEST(SlowEncryptedFile, SparseFilesPast4GiBInBothDirections) {
-  scratch_dir::Dir dir;
-  const std::string path = dir.file("sparse");
+  zarvo_test::TempDir dir;
+  const std::string path = (dir.path() / "sparse").string();
   const uint64_t length = (uint64_t{1} << 32) + 4096 + 1;  // L - 1 whole blocks
   // Markers: across the 2 GiB and 4 GiB lines, and at the very end, whose
   // last byte is the pad count 5.
