@@ -22,7 +22,9 @@ using zarvo_test::read_bytes;
 void write_file(const std::string& path, const uint8_t* data, std::size_t n) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr) << path;
-  ASSERT_EQ(std::fwrite(data, 1, n, f), n);
+  if (n > 0) {
+    ASSERT_EQ(std::fwrite(data, 1, n, f), n);
+  }
   ASSERT_EQ(std::fclose(f), 0);
 }
 
