@@ -108,13 +108,16 @@ TEST_F(FileEncryption, LayoutOfTheWorkedCases) {
 // files: the chunk edges of the writer (4096) and of the reader (8192) and
 // every pad count.  The source is written once and cut shorter step by step;
 // the outputs are removed before each call, since some file systems flush a
-// file that is emptied and written again at its close.
+// file that is emptied and written again at its close.  Some ten seconds of
+// file calls, so labelled slow.
 //
-// Sanitizer builds run the cipher some fifty times slower, which would make
-// the full sweep take minutes there; they take every length up to 600 and
-// every length within 40 bytes of a multiple of 4096, which holds every
-// chunk edge and every pad count of the full sweep.
-TEST_F(FileEncryption, EveryLengthRoundTrips) {
+// Sanitizer builds run the cipher tens of times slower, which would make the
+// full sweep take minutes there; they take every length up to 600 and every
+// length within 40 bytes of a multiple of 4096, which holds every chunk edge
+// and every pad count of the full sweep.
+class SlowFileEncryption : public FileEncryption {};
+
+TEST_F(SlowFileEncryption, EveryLengthRoundTrips) {
   const std::size_t longest = 3 * 8192 + 80;
   const Bytes data = random_bytes(longest, 2);
   write_file(plain_, data);
