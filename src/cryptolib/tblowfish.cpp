@@ -113,11 +113,21 @@ ZARVO_BF_INLINE void decrypt_block(const uint32_t* p, const uint32_t* s, uint32_
   r = a;
 }
 
+// The round function for the decryption lanes, which are limited by the
+// number of instructions rather than by latency: taking the indices from a
+// 64-bit copy lets the compiler use each byte extraction as an address
+// directly, without a separate zero extension.
+ZARVO_BF_INLINE uint32_t F_lane(const uint32_t* s, uint32_t x) noexcept {
+  const uint64_t w = x;
+  return ((s[w >> 24] + s[256 + ((w >> 16) & 0xff)]) ^ s[512 + ((w >> 8) & 0xff)]) +
+         s[768 + (w & 0xff)];
+}
+
 // One decryption round on every lane: x[j] ^= k ^ F(y[j]).
 template <std::size_t... J>
 ZARVO_BF_INLINE void lanes_round(const uint32_t* s, uint32_t k, uint32_t* x, const uint32_t* y,
                                  std::index_sequence<J...>) noexcept {
-  ((x[J] ^= k ^ F(s, y[J])), ...);
+  ((x[J] ^= k ^ F_lane(s, y[J])), ...);
 }
 
 template <std::size_t... J>
