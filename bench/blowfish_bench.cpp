@@ -98,15 +98,25 @@ void BM_OpenSSL_CbcDecrypt(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
-// Key lengths: a typical 16-byte key and the longest one both accept.
-BENCHMARK(BM_TBlowfish_KeySetup)->Arg(16)->Arg(56);
-BENCHMARK(BM_OpenSSL_KeySetup)->Arg(16)->Arg(56);
+// Each case is registered right beside its peer, so that the two run one
+// after the other and see the same machine.  Key lengths: a typical 16-byte
+// key and the longest one both accept.
+BENCHMARK(BM_TBlowfish_KeySetup)->Arg(16);
+BENCHMARK(BM_OpenSSL_KeySetup)->Arg(16);
+BENCHMARK(BM_TBlowfish_KeySetup)->Arg(56);
+BENCHMARK(BM_OpenSSL_KeySetup)->Arg(56);
 
-#define ZARVO_BF_SIZES Arg(64)->Arg(1 << 10)->Arg(64 << 10)->Arg(16 << 20)
-BENCHMARK(BM_TBlowfish_CbcEncrypt)->ZARVO_BF_SIZES;
-BENCHMARK(BM_OpenSSL_CbcEncrypt)->ZARVO_BF_SIZES;
-BENCHMARK(BM_TBlowfish_CbcDecrypt)->ZARVO_BF_SIZES;
-BENCHMARK(BM_OpenSSL_CbcDecrypt)->ZARVO_BF_SIZES;
-#undef ZARVO_BF_SIZES
+#define ZARVO_BF_PAIR(zarvo, peer, size) \
+  BENCHMARK(zarvo)->Arg(size);           \
+  BENCHMARK(peer)->Arg(size)
+ZARVO_BF_PAIR(BM_TBlowfish_CbcEncrypt, BM_OpenSSL_CbcEncrypt, 64);
+ZARVO_BF_PAIR(BM_TBlowfish_CbcEncrypt, BM_OpenSSL_CbcEncrypt, 1 << 10);
+ZARVO_BF_PAIR(BM_TBlowfish_CbcEncrypt, BM_OpenSSL_CbcEncrypt, 64 << 10);
+ZARVO_BF_PAIR(BM_TBlowfish_CbcEncrypt, BM_OpenSSL_CbcEncrypt, 16 << 20);
+ZARVO_BF_PAIR(BM_TBlowfish_CbcDecrypt, BM_OpenSSL_CbcDecrypt, 64);
+ZARVO_BF_PAIR(BM_TBlowfish_CbcDecrypt, BM_OpenSSL_CbcDecrypt, 1 << 10);
+ZARVO_BF_PAIR(BM_TBlowfish_CbcDecrypt, BM_OpenSSL_CbcDecrypt, 64 << 10);
+ZARVO_BF_PAIR(BM_TBlowfish_CbcDecrypt, BM_OpenSSL_CbcDecrypt, 16 << 20);
+#undef ZARVO_BF_PAIR
 
 }  // namespace
