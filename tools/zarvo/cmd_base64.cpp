@@ -15,7 +15,7 @@ namespace {
 
 struct Base64Options {
   bool decode = false;
-  std::size_t wrap = 76;
+  int wrap = 76;
   std::string input = "-";
   std::string output = "-";
   bool force = false;
@@ -50,6 +50,7 @@ void read_pieces(const std::string& source, Take take) {
 void encode(const Base64Options& options, Output& out) {
   std::vector<uint8_t> held;  // fewer than 3 bytes wait for the next piece
   std::string line;           // characters not yet written as a full line
+  const auto wrap = static_cast<std::size_t>(options.wrap);
   auto emit = [&](const std::string& text) {
     if (options.wrap == 0) {
       out.write(text);
@@ -58,8 +59,8 @@ void encode(const Base64Options& options, Output& out) {
     line += text;
     std::size_t start = 0;
     std::string lines;
-    for (; line.size() - start >= options.wrap; start += options.wrap)
-      lines.append(line, start, options.wrap).push_back('\n');
+    for (; line.size() - start >= wrap; start += wrap)
+      lines.append(line, start, wrap).push_back('\n');
     line.erase(0, start);
     out.write(lines);
   };
@@ -111,7 +112,8 @@ void add_base64(CLI::App& app, const Globals&, Runner& runner) {
   sub->add_flag("-d,--decode", options->decode, "Decode (whitespace is ignored)");
   sub->add_option("-w,--wrap", options->wrap,
                   "Wrap encoded lines after COLS characters (default 76; 0: no wrapping)")
-      ->option_text("COLS");
+      ->option_text("COLS")
+      ->check(CLI::Range(0, 1 << 20));
   sub->add_option("INPUT", options->input, "Input file ('-' or none: standard input)")
       ->option_text(" ");
   sub->add_option("-o,--output", options->output, "Output file ('-': standard output)")

@@ -59,7 +59,10 @@ int run_key(const KeyOptions& options) {
 void add_random(CLI::App& app, const Globals&, Runner& runner) {
   auto options = std::make_shared<RandomOptions>();
   CLI::App* sub = app.add_subcommand("random", "Write COUNT random bytes");
-  sub->add_option("COUNT", options->count, "Number of bytes")->option_text(" ")->required();
+  sub->add_option("COUNT", options->count, "Number of bytes")
+      ->option_text(" ")
+      ->check(CLI::PositiveNumber)
+      ->required();
   auto* hex = sub->add_flag("--hex", options->hex, "Write them as one line of hexadecimal");
   sub->add_flag("--base64", options->base64, "Write them as one line of Base64")->excludes(hex);
   sub->add_option("-o,--output", options->output, "Output file ('-': standard output)")
