@@ -36,16 +36,15 @@ class ErrorTest(unittest.TestCase):
         self.assertIn("Zarvo_EncryptBuffer", str(error))
         self.assertEqual(zarvo.ZarvoError(999).meaning, "unknown error code")
 
-    def test_every_header_code_has_a_meaning(self):
+    def test_every_header_code_has_its_meaning(self):
+        # The meanings are the one-line comments of zarvo.h, word for word.
+        import re
+
         header = os.path.join(os.environ["ZARVO_SOURCE_DIR"], "include", "zarvo.h")
-        codes = set()
         with open(header, encoding="ascii") as f:
-            for line in f:
-                parts = line.split()
-                if len(parts) >= 3 and parts[0] == "#define" and parts[1].startswith("ZARVO_"):
-                    if parts[1] == "ZARVO_OK" or parts[1].startswith("ZARVO_E_"):
-                        codes.add(int(parts[2]))
-        self.assertEqual(codes, set(zarvo.CODES))
+            found = re.findall(r"#define ZARVO_(?:OK|E_[A-Z0-9_]+) +(\d+) +/\* (.*?) \*/", f.read())
+        self.assertEqual(len(found), len(zarvo.CODES))
+        self.assertEqual({int(code): meaning for code, meaning in found}, zarvo.CODES)
 
     def test_version(self):
         self.assertEqual(zarvo.version(), 0x00010001)
