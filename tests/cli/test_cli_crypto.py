@@ -116,6 +116,31 @@ class EncryptTest(ToolCase):
         self.fails(1, "encrypt", "-k", "key.txt", "missing.bin", "-o", "out.zarvo")
         self.assertOnlyFiles("key.txt", "plain.bin", "sealed.zarvo", "taken")
 
+    def test_an_interrupted_command_leaves_no_temporary_files(self):
+        import signal
+        import time
+
+        spool = self.path("tmp")
+        os.mkdir(spool)
+        env = {k: v for k, v in os.environ.items() if k != "ZARVO_KEY"}
+        env["TMPDIR"] = spool
+        tool = subprocess.Popen([clitest.TOOL, "encrypt", "-k", "key.txt", "-o", "out.zarvo"],
+                                stdin=subprocess.PIPE, stderr=subprocess.PIPE, cwd=self.dir,
+                                env=env)
+        tool.stdin.write(b"x" * 100000)
+        tool.stdin.flush()
+        # The tool now waits for the rest of its input, with its output's
+        # temporary file and the spool of standard input in place.
+        deadline = time.monotonic() + 120
+        while not (os.listdir(spool) and len(os.listdir(self.dir)) == 4):
+            self.assertLess(time.monotonic(), deadline, "the temporary files never appeared")
+            time.sleep(0.01)
+        tool.send_signal(signal.SIGTERM)
+        tool.communicate()
+        self.assertEqual(tool.returncode, -signal.SIGTERM)
+        self.assertEqual(os.listdir(spool), [])
+        self.assertOnlyFiles("key.txt", "plain.bin", "tmp")
+
     def test_existing_output_needs_force(self):
         self.write("out.zarvo", b"old")
         self.fails(1, "encrypt", "-k", "key.txt", "plain.bin", "-o", "out.zarvo")
