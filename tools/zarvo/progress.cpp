@@ -22,8 +22,9 @@ std::string human_bytes(double n) {
     n /= 1024.0;
     ++unit;
   }
+  // Fixed width, so that the bar does not move as the numbers change.
   char text[32];
-  snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", n, units[unit]);
+  snprintf(text, sizeof text, unit == 0 ? "%7.0f %-3s" : "%7.1f %-3s", n, units[unit]);
   return text;
 }
 
@@ -109,7 +110,7 @@ void Progress::watch(const std::stop_token& stop) {
     const double fraction = total > 0 ? (done > total ? 1.0 : done / total) : 1.0;
     std::string tail =
         "  " + human_bytes(done) + " / " + human_bytes(total) + "  " + human_bytes(rate) + "/s";
-    if (rate > 0) tail += "  " + clock_text((total - done) / rate) + " left";
+    tail += "  " + (rate > 0 ? clock_text((total - done) / rate) : std::string("--:--")) + " left";
     char percent[8];
     snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(fraction * 100));
     const int room = terminal_width() - 1 - static_cast<int>(label_.size() + tail.size()) - 9;
