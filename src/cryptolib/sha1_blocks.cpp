@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "cryptolib/block_update.h"
+#include "cryptolib/cpu_features.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define ZARVO_SHA1_INSTRUCTIONS 1
-#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -20,16 +20,6 @@ namespace {
 
 #if defined(ZARVO_SHA1_INSTRUCTIONS)
 #define ZARVO_SHA_TARGET __attribute__((target("sha,ssse3,sse4.1")))
-
-// SHA, SSSE3 (the byte shuffle) and SSE4.1 (the word extract).
-bool cpu_has_sha() noexcept {
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
-  const bool ssse3 = (c & (1u << 9)) != 0;
-  const bool sse41 = (c & (1u << 19)) != 0;
-  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
-  return ssse3 && sse41 && (b & (1u << 29)) != 0;
-}
 
 // The state of one block's compression: ABCD, the two E registers that
 // take turns, and the last four message quads.
@@ -93,7 +83,7 @@ ZARVO_SHA_TARGET void compress_blocks(uint32_t* state, const uint8_t* data, std:
   state[4] = static_cast<uint32_t>(_mm_extract_epi32(r.e0, 3));
 }
 
-const bool kUseInstructions = cpu_has_sha();
+const bool kUseInstructions = cpu::has_sha();
 #endif
 
 void init(void* ctx) { sha1_init(static_cast<sha1_ctx*>(ctx)); }

@@ -1,0 +1,44 @@
+// The portable variant of the Blowfish core.
+#include "cryptolib/blowfish_core.h"
+#include "cryptolib/blowfish_paths.h"
+#include "cryptolib/cpu_features.h"
+
+namespace zarvo::blowfish {
+
+namespace {
+
+// Eight blocks side by side fill the sixteen registers of x86-64; with the
+// seven of i686 the lanes live on the stack either way, and four keep the
+// working set small.
+#if defined(__i386__)
+constexpr std::size_t kLanes = 4;
+#else
+constexpr std::size_t kLanes = 8;
+#endif
+
+void expand(uint32_t* p, uint32_t* s) noexcept { bf::expand_key<bf::PortableBytes>(p, s); }
+
+void encrypt(const uint32_t* p, const uint32_t* s, uint8_t* block, std::size_t blocks,
+             uint32_t* iv) noexcept {
+  bf::cbc_encrypt<bf::PortableBytes>(p, s, block, blocks, iv);
+}
+
+void decrypt(const uint32_t* p, const uint32_t* s, uint8_t* block, std::size_t blocks,
+             uint32_t* iv) noexcept {
+  bf::cbc_decrypt<bf::PortableBytes, kLanes>(p, s, block, blocks, iv);
+}
+
+}  // namespace
+
+const Core kPortableCore = {expand, encrypt, decrypt, "portable"};
+
+const Core& core() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+  static const Core& chosen = cpu::has_bmi1() ? kBmiCore : kPortableCore;
+  return chosen;
+#else
+  return kPortableCore;
+#endif
+}
+
+}  // namespace zarvo::blowfish
