@@ -3,6 +3,8 @@
  * whole command beside coreutils and the openssl command line.
  *
  *   zarvo_file [-m] hash sha1|md5 FILE      prints the Base64 digest
+ *   zarvo_file [-m] encrypt KEY FROM TO     Zarvo_EncryptFile, KEY the Base64 key text
+ *   zarvo_file [-m] decrypt KEY FROM TO     Zarvo_DecryptFile
  *
  * -m prints the process's peak resident set size (KiB) on stderr after the
  * operation.  The exit status is the export's error code (or 2 for usage).
@@ -14,7 +16,9 @@
 #include "zarvo.h"
 
 static int usage(void) {
-  fprintf(stderr, "usage: zarvo_file [-m] hash sha1|md5 FILE\n");
+  fprintf(stderr,
+          "usage: zarvo_file [-m] hash sha1|md5 FILE\n"
+          "       zarvo_file [-m] encrypt|decrypt KEY FROM TO\n");
   return 2;
 }
 
@@ -33,6 +37,16 @@ static int hash(const char* algorithm, const char* path) {
   return error;
 }
 
+static int crypt(int encrypt, const char* key, const char* from, const char* to) {
+  int error = 0;
+  if (encrypt)
+    Zarvo_EncryptFile(from, to, key, 0, &error);
+  else
+    Zarvo_DecryptFile(from, to, key, 0, &error);
+  if (error != ZARVO_OK) fprintf(stderr, "zarvo_file: code %d\n", error);
+  return error;
+}
+
 int main(int argc, char** argv) {
   int peak = 0;
   int a = 1;
@@ -43,6 +57,10 @@ int main(int argc, char** argv) {
   int status;
   if (argc - a == 3 && strcmp(argv[a], "hash") == 0)
     status = hash(argv[a + 1], argv[a + 2]);
+  else if (argc - a == 4 && strcmp(argv[a], "encrypt") == 0)
+    status = crypt(1, argv[a + 1], argv[a + 2], argv[a + 3]);
+  else if (argc - a == 4 && strcmp(argv[a], "decrypt") == 0)
+    status = crypt(0, argv[a + 1], argv[a + 2], argv[a + 3]);
   else
     return usage();
   if (peak) {

@@ -50,8 +50,10 @@ struct ChainBytes {
   static ZARVO_BF_INLINE bf::Index b3(bf::Index x) noexcept { return x & 0xff; }
 };
 
+// Blocks decrypted side by side: eight fill the registers of x86-64; on
+// i686 the lanes live on the stack and six do best.
 #if defined(__i386__)
-constexpr std::size_t kLanes = 4;
+constexpr std::size_t kLanes = 6;
 #else
 constexpr std::size_t kLanes = 8;
 #endif

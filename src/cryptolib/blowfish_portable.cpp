@@ -7,11 +7,13 @@ namespace zarvo::blowfish {
 
 namespace {
 
-// Eight blocks side by side fill the sixteen registers of x86-64; with the
-// seven of i686 the lanes live on the stack either way, and four keep the
-// working set small.
-#if defined(__i386__)
-constexpr std::size_t kLanes = 4;
+// Blocks decrypted side by side.  With shifts and masks a lane takes more
+// registers than the BMI1 variant's: six lanes fit the sixteen of x86-64
+// best (eight spill), and six also do best with the seven of i686, where
+// the lanes live on the stack either way.  Other architectures have
+// registers to spare.
+#if defined(__x86_64__) || defined(__i386__)
+constexpr std::size_t kLanes = 6;
 #else
 constexpr std::size_t kLanes = 8;
 #endif

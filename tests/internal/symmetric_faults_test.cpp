@@ -90,9 +90,22 @@ TEST(SymmetricFaults, ScratchFailuresInFileExportsGiveCode1AndEmptyDestination) 
     EXPECT_TRUE(zarvo::fault::allocation_failed());
     EXPECT_EQ(std::filesystem::file_size(opened), 0u);
   }
-  // No third allocation: with it armed both calls succeed.
+  // The third allocation, the streams' larger buffers, may fail without
+  // harm: both calls succeed on the default buffers, with the same bytes.
   zarvo::fault::fail_allocation(3);
   EXPECT_EQ(encrypt_file(plain, sealed), ZARVO_OK);
+  EXPECT_TRUE(zarvo::fault::allocation_failed());
+  EXPECT_EQ(zarvo_test::read_bytes(sealed), good);
+  zarvo::fault::fail_allocation(3);
+  EXPECT_EQ(decrypt_file(sealed, opened), ZARVO_OK);
+  EXPECT_TRUE(zarvo::fault::allocation_failed());
+  EXPECT_EQ(zarvo_test::read_bytes(opened), zarvo_test::read_bytes(plain));
+  // No fourth allocation: with it armed both calls succeed.
+  zarvo::fault::fail_allocation(4);
+  EXPECT_EQ(encrypt_file(plain, sealed), ZARVO_OK);
+  EXPECT_FALSE(zarvo::fault::allocation_failed());
+  zarvo::fault::fail_allocation(4);
+  EXPECT_EQ(decrypt_file(sealed, opened), ZARVO_OK);
   EXPECT_FALSE(zarvo::fault::allocation_failed());
 }
 
