@@ -35,8 +35,8 @@ class TRSAPrivateKey : public TRSAPublicKey {
  public:
   // Generates a key pair with E = 65537 and a modulus of exactly `bits`
   // bits: two primes of (bits + 1) / 2 and bits / 2 bits, each with its two
-  // top bits set, made by nettle's rsa_generate_keypair from bytes drawn
-  // from generator.
+  // top bits set, proven prime (rsa_prime.h), from bytes drawn from
+  // generator; D = E^-1 mod (P - 1)(Q - 1).
   //
   //   bits          512 to 16384, else the key-generation code.
   //   comprobarPar  true: before returning, run one private operation with
@@ -45,15 +45,14 @@ class TRSAPrivateKey : public TRSAPublicKey {
   //                 only the consistency checks every key passes.
   //   probabilidad  the least acceptable probability that each factor is
   //                 prime, from 0 to 1 (outside, or NaN: the key-generation
-  //                 code).  nettle proves its primes (Maurer's method with
+  //                 code).  The primes are proven (Maurer's method with
   //                 Pocklington's criterion), so the probability is 1 and
   //                 any value in range is met.
   //   callback      called with the progress of the search; may be null.
-  //                 An exception it raises stops further calls and is
-  //                 raised again once nettle has returned.
+  //                 An exception it raises ends the generation.
   //
-  // A failure of generator raises its code once nettle has returned; the
-  // half-made key is discarded.
+  // A failure of generator raises its code at once; the half-made key is
+  // discarded.
   TRSAPrivateKey(TRandGen& generator, uint32_t bits, bool comprobarPar, double probabilidad,
                  TCallbackGeneracionPrimos callback);
   // Reads one whole private key record (the stream must end with it) and
