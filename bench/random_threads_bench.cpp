@@ -1,6 +1,8 @@
 // Zarvo_GetRandomBlock from one thread and from eight at once: the rate
-// the whole process gets (bytes over wall time, all threads together).
+// the whole process gets (bytes over wall time, all threads together); and
+// OpenSSL's RAND_bytes from one thread at the larger size.
 #include <benchmark/benchmark.h>
+#include <openssl/rand.h>
 
 #include <vector>
 
@@ -24,5 +26,15 @@ BENCHMARK(BM_Zarvo_GetRandomBlock_Threads)
     ->Threads(1)
     ->Threads(8)
     ->UseRealTime();
+
+void BM_OpenSSL_RAND_bytes_4096(benchmark::State& state) {
+  std::vector<unsigned char> buffer(4096);
+  for (auto _ : state) {
+    RAND_bytes(buffer.data(), static_cast<int>(buffer.size()));
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 4096);
+}
+BENCHMARK(BM_OpenSSL_RAND_bytes_4096);
 
 }  // namespace
