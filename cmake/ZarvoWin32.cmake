@@ -37,9 +37,9 @@ configure_file("${PROJECT_SOURCE_DIR}/src/frame/win32/zarvo.rc.in"
 target_sources(zarvo PRIVATE "${ZARVO_DEF_FILE}" "${PROJECT_BINARY_DIR}/zarvo.rc")
 target_link_options(zarvo PRIVATE "LINKER:--no-undefined" "LINKER:--exclude-all-symbols")
 
-# The random seed comes from BCryptGenRandom.
-target_link_libraries(zarvo_objects PUBLIC bcrypt)
-target_link_libraries(zarvo PRIVATE bcrypt)
+# The random seed comes from BCryptGenRandom: every build of the library
+# code needs bcrypt.
+target_link_libraries(zarvo_deps INTERFACE bcrypt)
 
 install(FILES "${ZARVO_DEF_FILE}" DESTINATION lib)
 
