@@ -43,9 +43,14 @@ if(NOT EXISTS "${suites_file}" OR "${binary}" IS_NEWER_THAN "${suites_file}")
       if(line MATCHES "^([^ #][^ ]*)\\.")
         set(suite "${CMAKE_MATCH_1}")
         set(name "@target@.${suite}")
+        # Suites named Slow* carry the label slow, as on Linux.
+        set(labels "wine")
+        if(suite MATCHES "^Slow")
+          set(labels "wine;slow")
+        endif()
         string(APPEND content
           "add_test([==[${name}]==] \"${emulator}\" \"${binary}\" [==[--gtest_filter=${suite}.*]==])\n"
-          "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY \"@dir@\" TIMEOUT 600 LABELS wine)\n")
+          "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY \"@dir@\" TIMEOUT 600 LABELS \"${labels}\")\n")
       endif()
     endforeach()
     file(WRITE "${suites_file}" "${content}")
