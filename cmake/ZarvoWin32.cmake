@@ -21,27 +21,18 @@ set_target_properties(zarvo PROPERTIES
   IMPORT_SUFFIX .dll.a
   RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin")
 
-# The module-definition file, trimmed to the exports the sources define.
-set(ZARVO_DEF_FILE "${PROJECT_BINARY_DIR}/Zarvo.def")
-add_custom_command(OUTPUT "${ZARVO_DEF_FILE}"
-  COMMAND "${CMAKE_COMMAND}" "-DDEF_IN=${PROJECT_SOURCE_DIR}/src/zarvo.def"
-    "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}/src" "-DDEF_OUT=${ZARVO_DEF_FILE}"
-    -P "${PROJECT_SOURCE_DIR}/cmake/ZarvoDefFile.cmake"
-  DEPENDS "${PROJECT_SOURCE_DIR}/src/zarvo.def" "${PROJECT_SOURCE_DIR}/cmake/ZarvoDefFile.cmake"
-    ${ZARVO_SOURCES}
-  COMMENT "Export list of Zarvo.dll")
-
 configure_file("${PROJECT_SOURCE_DIR}/src/frame/win32/zarvo.rc.in"
   "${PROJECT_BINARY_DIR}/zarvo.rc" @ONLY)
 
-target_sources(zarvo PRIVATE "${ZARVO_DEF_FILE}" "${PROJECT_BINARY_DIR}/zarvo.rc")
+# The export list: the linker fails on a name without a definition.
+target_sources(zarvo PRIVATE "${PROJECT_SOURCE_DIR}/src/zarvo.def" "${PROJECT_BINARY_DIR}/zarvo.rc")
 target_link_options(zarvo PRIVATE "LINKER:--no-undefined" "LINKER:--exclude-all-symbols")
 
 # The random seed comes from BCryptGenRandom: every build of the library
 # code needs bcrypt.
 target_link_libraries(zarvo_deps INTERFACE bcrypt)
 
-install(FILES "${ZARVO_DEF_FILE}" DESTINATION lib)
+install(FILES src/zarvo.def DESTINATION lib RENAME Zarvo.def)
 
 # From Linux, the test programs run under Wine through this wrapper, in a
 # prefix of this build tree (scripts/test keeps a wineserver running around

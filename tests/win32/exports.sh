@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Zarvo.dll is a PE32 DLL for i386 whose export table holds only names of the
-# API, undecorated, and every export that the sources define.
+# Zarvo.dll is a PE32 DLL for i386 whose export table holds exactly the
+# eighteen names of the API, undecorated.
 #   exports.sh OBJDUMP Zarvo.dll      (env ZARVO_SOURCE_DIR)
 set -euo pipefail
 objdump=$1
@@ -16,17 +16,18 @@ awk '/^Characteristics/ {on = 1; next} on && /^\t/ {print; next} on {exit}' <<<"
 
 expected=$(sed -n 's/^[ \t]\+\([A-Za-z_]\+\)[ \t]*$/\1/p' "$ZARVO_SOURCE_DIR/src/zarvo.def" | sort)
 [ "$(wc -l <<<"$expected")" -eq 18 ] || { echo "src/zarvo.def must list 18 names"; exit 1; }
+# The Linux version script lists the same names.
+mapped=$(sed -n 's/^ *\([A-Za-z_]*\);$/\1/p' "$ZARVO_SOURCE_DIR/src/zarvo.map" | sort)
+[ "$mapped" = "$expected" ] || { echo "src/zarvo.def and src/zarvo.map list different names"; exit 1; }
 # The names of the export table: the lines after "[Ordinal/Name Pointer] Table".
 actual=$(awk '/^\[Ordinal\/Name Pointer\] Table/ {on = 1; next}
              on && /^\t\[ *[0-9]+\] / {print $3; next}
              on {exit}' <<<"$headers" | sort)
-built=$(grep -rhoE 'ZARVO_CALL +[A-Za-z_]+\(' "$ZARVO_SOURCE_DIR/src" | sed -E 's/ZARVO_CALL +//; s/\(//' | sort -u)
 extra=$(comm -13 <(echo "$expected") <(echo "$actual"))
-missing=$(comm -23 <(echo "$built") <(echo "$actual"))
+missing=$(comm -23 <(echo "$expected") <(echo "$actual"))
 duplicated=$(uniq -d <<<"$actual")
-echo "exports defined so far: $(wc -l <<<"$built") of 18; in the table: $(grep -c . <<<"$actual" || true)"
 if [ -n "$extra" ]; then echo "exported but not in the API:"; echo "$extra"; status=1; fi
 if [ -n "$missing" ]; then echo "in the API but not exported:"; echo "$missing"; status=1; fi
 if [ -n "$duplicated" ]; then echo "exported twice:"; echo "$duplicated"; status=1; fi
-[ $status -eq 0 ] && echo "exports: only names of the API, undecorated, every defined export present"
+[ $status -eq 0 ] && echo "exports: the eighteen names of the API, undecorated, and nothing else"
 exit $status

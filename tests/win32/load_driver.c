@@ -4,10 +4,10 @@
  * GetProcAddress (no import library, no header-declared linkage), calls each
  * export once and checks the result.
  *
- *   zarvo_load_driver PATH-OF-Zarvo.dll [--strict]
+ *   zarvo_load_driver PATH-OF-Zarvo.dll
  *
- * An export the DLL does not have is reported and skipped; with --strict it
- * is a failure.  Exit status 0 when every check passed.
+ * An export the DLL does not have is a failure, and the checks that need it
+ * are left out.  Exit status 0 when every check passed.
  */
 #include <windows.h>
 
@@ -41,19 +41,14 @@ SAME_TYPE(Zarvo_EncryptHash, EncryptWithPublicFn);
 SAME_TYPE(Zarvo_DecryptHash, DecryptWithPrivateFn);
 
 static HMODULE dll;
-static int strict;
 static int failures;
-static int skipped;
 
-/* The export, or null (reported) when the DLL lacks it. */
+/* The export, or null (a failure) when the DLL lacks it. */
 static void (*find(const char* name))(void) {
   FARPROC p = GetProcAddress(dll, name);
   if (p == NULL) {
-    printf("%s %s: not exported\n", strict ? "FAIL" : "SKIP", name);
-    if (strict)
-      ++failures;
-    else
-      ++skipped;
+    printf("FAIL %s: not exported\n", name);
+    ++failures;
     return NULL;
   }
   return (void (*)(void))p;
@@ -134,12 +129,11 @@ static void digest_exports(void) {
   }
 }
 
-/* Fills key with a fresh Base64 key text of 128 bits, or a fixed one when the
- * DLL has no key export (so that the cipher checks still run). */
+/* Fills key with a fresh Base64 key text of 128 bits ("" on failure). */
 static void random_exports(char key[64]) {
   GetRandomBlockFn block = FIND(GetRandomBlockFn, "Zarvo_GetRandomBlock");
   GetRandomKeyFn random_key = FIND(GetRandomKeyFn, "Zarvo_GetRandomKey");
-  strcpy(key, "AAECAwQFBgcICQoLDA0ODw==");
+  key[0] = '\0';
   if (block != NULL) {
     unsigned char bytes[32];
     unsigned char zero[32];
@@ -160,33 +154,45 @@ static void random_exports(char key[64]) {
   }
 }
 
-static void buffer_exports(const char* key) {
-  static const char* const names[4] = {"Zarvo_EncryptBuffer", "Zarvo_DecryptBuffer",
-                                       "Zarvo_EncryptBufferPlain", "Zarvo_DecryptBufferPlain"};
-  EncryptBufferFn fn[4];
-  for (int i = 0; i < 4; ++i) fn[i] = FIND(EncryptBufferFn, names[i]);
+/* Blowfish-CBC with a zero IV over two whole blocks, from Python's
+ * cryptography: the Base64 key is the bytes 0..15, the plain key the text's
+ * own 16 bytes. */
+static void buffer_exports(void) {
+  static const struct {
+    const char* encrypt_name;
+    const char* decrypt_name;
+    const char* key;
+    unsigned char cipher[16];
+  } cases[2] = {
+      {"Zarvo_EncryptBuffer",
+       "Zarvo_DecryptBuffer",
+       "AAECAwQFBgcICQoLDA0ODw==",
+       {0xe2, 0x9a, 0x19, 0xd6, 0xab, 0x7f, 0xfd, 0xde, 0x8c, 0xf5, 0xcb, 0x5d, 0x55, 0x81, 0x66,
+        0x62}},
+      {"Zarvo_EncryptBufferPlain",
+       "Zarvo_DecryptBufferPlain",
+       "a plain key text",
+       {0x10, 0x4f, 0x2f, 0x23, 0x3f, 0xfe, 0x50, 0xb5, 0x13, 0xc9, 0x89, 0x60, 0x6d, 0x7c, 0x6e,
+        0xdf}},
+  };
   static const unsigned char plain[16] = "sixteen bytes!!";
-  /* Pairs: Base64 key text, then the plain key text. */
-  for (int pair = 0; pair < 2; ++pair) {
-    EncryptBufferFn encrypt = fn[2 * pair];
-    EncryptBufferFn decrypt = fn[2 * pair + 1];
-    const char* k = pair == 0 ? key : "a plain key text";
+  for (int i = 0; i < 2; ++i) {
+    EncryptBufferFn encrypt = FIND(EncryptBufferFn, cases[i].encrypt_name);
+    EncryptBufferFn decrypt = FIND(EncryptBufferFn, cases[i].decrypt_name);
     unsigned char data[16];
     int error = -1;
-    memcpy(data, plain, sizeof data);
     if (encrypt != NULL) {
-      encrypt(data, sizeof data, k, 0, &error);
-      check(error == ZARVO_OK && memcmp(data, plain, sizeof data) != 0, names[2 * pair],
-            "16 bytes changed in place");
+      memcpy(data, plain, sizeof data);
+      encrypt(data, sizeof data, cases[i].key, 0, &error);
+      check(error == ZARVO_OK && memcmp(data, cases[i].cipher, sizeof data) == 0,
+            cases[i].encrypt_name, "the known ciphertext, in place");
     }
-    if (encrypt != NULL && decrypt != NULL) {
+    if (decrypt != NULL) {
+      memcpy(data, cases[i].cipher, sizeof data);
       error = -1;
-      decrypt(data, sizeof data, k, 0, &error);
-      check(error == ZARVO_OK && memcmp(data, plain, sizeof data) == 0, names[2 * pair + 1],
-            "undoes the encryption");
-    } else if (decrypt != NULL) {
-      decrypt(data, sizeof data, k, 0, &error);
-      check(error == ZARVO_OK, names[2 * pair + 1], "runs (nothing to undo)");
+      decrypt(data, sizeof data, cases[i].key, 0, &error);
+      check(error == ZARVO_OK && memcmp(data, plain, sizeof data) == 0, cases[i].decrypt_name,
+            "the known plaintext, in place");
     }
   }
 }
@@ -194,7 +200,7 @@ static void buffer_exports(const char* key) {
 static void file_exports(const char* key) {
   EncryptFileFn encrypt = FIND(EncryptFileFn, "Zarvo_EncryptFile");
   EncryptFileFn decrypt = FIND(EncryptFileFn, "Zarvo_DecryptFile");
-  if (encrypt == NULL && decrypt == NULL) return;
+  if (encrypt == NULL || decrypt == NULL || key[0] == '\0') return;
   char source[MAX_PATH], middle[MAX_PATH], back[MAX_PATH];
   temp_file(source);
   temp_file(middle);
@@ -210,26 +216,15 @@ static void file_exports(const char* key) {
     check(0, "Zarvo_EncryptFile", "temporary files");
     return;
   }
-  if (encrypt != NULL) {
-    encrypt(source, middle, key, 0, &error);
-    long n = read_file(middle, got, sizeof got);
-    check(error == ZARVO_OK && n == (long)(length + pad + 1) && got[length + pad] == pad,
-          "Zarvo_EncryptFile", "whole blocks of ciphertext, then the pad count");
-  }
-  if (encrypt != NULL && decrypt != NULL) {
-    error = -1;
-    decrypt(middle, back, key, 0, &error);
-    long n = read_file(back, got, sizeof got);
-    check(error == ZARVO_OK && n == (long)length && memcmp(got, text, length) == 0,
-          "Zarvo_DecryptFile", "gives the original file back");
-  } else if (decrypt != NULL) {
-    /* Without the writer: an encrypted file of only the pad count is empty. */
-    unsigned char one = 0;
-    write_file(middle, &one, 1);
-    decrypt(middle, back, key, 0, &error);
-    check(error == ZARVO_OK && read_file(back, got, sizeof got) == 0, "Zarvo_DecryptFile",
-          "an empty encrypted file gives an empty file");
-  }
+  encrypt(source, middle, key, 0, &error);
+  long n = read_file(middle, got, sizeof got);
+  check(error == ZARVO_OK && n == (long)(length + pad + 1) && got[length + pad] == pad,
+        "Zarvo_EncryptFile", "whole blocks of ciphertext, then the pad count");
+  error = -1;
+  decrypt(middle, back, key, 0, &error);
+  n = read_file(back, got, sizeof got);
+  check(error == ZARVO_OK && n == (long)length && memcmp(got, text, length) == 0,
+        "Zarvo_DecryptFile", "gives the original file back");
   DeleteFileA(source);
   DeleteFileA(middle);
   DeleteFileA(back);
@@ -306,10 +301,9 @@ static DWORD WINAPI idle_thread(LPVOID arg) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: %s PATH-OF-Zarvo.dll [--strict]\n", argv[0]);
+    fprintf(stderr, "usage: %s PATH-OF-Zarvo.dll\n", argv[0]);
     return 2;
   }
-  strict = argc > 2 && strcmp(argv[2], "--strict") == 0;
   dll = LoadLibraryA(argv[1]);
   if (dll == NULL) {
     printf("FAIL LoadLibraryA(%s): error %lu\n", argv[1], (unsigned long)GetLastError());
@@ -323,7 +317,7 @@ int main(int argc, char** argv) {
   digest_exports();
   char key[64];
   random_exports(key);
-  buffer_exports(key);
+  buffer_exports();
   file_exports(key);
   rsa_exports();
   version_resource(argv[1], (DWORD)version);
@@ -334,6 +328,6 @@ int main(int argc, char** argv) {
   if (thread != NULL) CloseHandle(thread);
   check(FreeLibrary(dll) != 0, "DllMain", "the DLL unloads");
 
-  printf("%d failed, %d skipped (exports not in this DLL)\n", failures, skipped);
+  printf("%d failed\n", failures);
   return failures == 0 ? 0 : 1;
 }
