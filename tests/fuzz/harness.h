@@ -86,6 +86,7 @@ class Guarded {
 
   // Copies bytes to the front (at most size bytes).
   void fill(const void* bytes, std::size_t n) {
+    if (n == 0) return;
     std::memcpy(block_.data(), bytes, n < size_ ? n : size_);
   }
   bool guard_intact() const {
