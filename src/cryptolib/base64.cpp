@@ -12,7 +12,8 @@ struct DecodeTable {
   int8_t v[256];
   constexpr DecodeTable() : v() {
     for (auto& x : v) x = kInvalid;
-    for (int i = 0; i < 64; ++i) v[static_cast<unsigned char>(kAlphabet[i])] = static_cast<int8_t>(i);
+    for (int i = 0; i < 64; ++i)
+      v[static_cast<unsigned char>(kAlphabet[i])] = static_cast<int8_t>(i);
     const char spaces[] = " \t\n\r\v\f";
     for (int i = 0; spaces[i] != '\0'; ++i) v[static_cast<unsigned char>(spaces[i])] = kSpace;
     v[static_cast<unsigned char>('=')] = kPad;
@@ -23,6 +24,7 @@ constexpr DecodeTable kDecode;
 }  // namespace
 
 uint32_t Base64_CodificarBuffer(const uint8_t* data, uint32_t n, char* text) {
+  if (n > zarvo::kBase64MaxEncodable) return 0;
   uint32_t i = 0;
   char* out = text;
   for (; n - i >= 3; i += 3) {
@@ -40,7 +42,8 @@ uint32_t Base64_CodificarBuffer(const uint8_t* data, uint32_t n, char* text) {
     *out++ = '=';
     *out++ = '=';
   } else if (n - i == 2) {
-    const uint32_t w = static_cast<uint32_t>(data[i]) << 16 | static_cast<uint32_t>(data[i + 1]) << 8;
+    const uint32_t w = static_cast<uint32_t>(data[i]) << 16 | static_cast<uint32_t>(data[i + 1])
+                                                                  << 8;
     *out++ = kAlphabet[w >> 18];
     *out++ = kAlphabet[(w >> 12) & 63];
     *out++ = kAlphabet[(w >> 6) & 63];
@@ -67,7 +70,7 @@ bool Base64_DecodificarBuffer(const char* text, uint32_t n, uint8_t* out, uint32
     ++symbols;
   }
   const uint64_t tail = symbols % 4;
-  if (tail == 1) return false;                      // a lone final character
+  if (tail == 1) return false;                                    // a lone final character
   if (pads != 0 && (tail == 0 || tail + pads > 4)) return false;  // padding where none belongs
 
   uint64_t total = symbols / 4 * 3 + (tail == 0 ? 0 : tail - 1);

@@ -3,11 +3,12 @@
 #include <nettle/yarrow.h>
 
 #include <mutex>
+#include <new>
 
 #include "cryptolib/codes.h"
 #include "cryptolib/os_entropy.h"
-#include "frame/velm_exception.h"
 #include "frame/secure_wipe.h"
+#include "frame/velm_exception.h"
 
 #if !defined(_WIN32)
 #include <pthread.h>
@@ -23,8 +24,8 @@ constexpr std::size_t kSeedBytes = 32;
 // find it.
 class SharedGenerator {
  public:
-  static SharedGenerator& instance() {
-    static SharedGenerator* g = new SharedGenerator();
+  static SharedGenerator& instance() noexcept {
+    static SharedGenerator* g = create();
     return *g;
   }
 
@@ -34,14 +35,18 @@ class SharedGenerator {
     yarrow256_random(&ctx_, n, out);
   }
 
+  // The start counts even when the reseed fails, so that the stop the
+  // caller's failure path makes still matches it.
   void start_collector() {
     std::lock_guard<std::mutex> lock(mutex_);
     ++users_;
+    ++starts_;
     reseed_locked();
   }
 
   void stop_collector() noexcept {
     std::lock_guard<std::mutex> lock(mutex_);
+    ++stops_;
     if (users_ > 0) --users_;
   }
 
@@ -49,19 +54,37 @@ class SharedGenerator {
     std::lock_guard<std::mutex> lock(mutex_);
     return users_;
   }
+  uint64_t starts() noexcept {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return starts_;
+  }
+  uint64_t stops() noexcept {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stops_;
+  }
 
  private:
-  SharedGenerator() {
-    yarrow256_init(&ctx_, 0, nullptr);
+  SharedGenerator() noexcept { yarrow256_init(&ctx_, 0, nullptr); }
+
+  // The fork handlers are registered once the generator exists, so they
+  // never run against a half-built one.  The generator's lock is held across
+  // fork(), so the child never inherits it locked by a thread it does not
+  // have; the child then reseeds before its first draw.
+  static SharedGenerator* create() noexcept {
+    // Built in static storage: nothing to allocate, nothing run at exit.
+    alignas(SharedGenerator) static unsigned char storage[sizeof(SharedGenerator)];
+    auto* g = new (storage) SharedGenerator();
+    created = g;
 #if !defined(_WIN32)
-    pthread_atfork([] { instance().mutex_.lock(); }, [] { instance().mutex_.unlock(); },
+    pthread_atfork([] { created->mutex_.lock(); }, [] { created->mutex_.unlock(); },
                    [] {
-                     SharedGenerator& g = instance();
-                     g.child_ = true;
-                     g.mutex_.unlock();
+                     created->child_ = true;
+                     created->mutex_.unlock();
                    });
 #endif
+    return g;
   }
+  static inline SharedGenerator* created = nullptr;
 
   bool forked() noexcept {
 #if defined(_WIN32)
@@ -89,6 +112,8 @@ class SharedGenerator {
   yarrow256_ctx ctx_;
   bool seeded_ = false;
   uint32_t users_ = 0;
+  uint64_t starts_ = 0;
+  uint64_t stops_ = 0;
 #if !defined(_WIN32)
   bool child_ = false;
   pid_t pid_ = 0;
@@ -106,11 +131,11 @@ void TYarrow::SacarBytes(uint8_t* buffer, uint32_t n) {
 
 void TYarrow::LanzarRecolectorEntropia() { SharedGenerator::instance().start_collector(); }
 
-void TYarrow::DetenerRecolectorEntropia() noexcept {
-  SharedGenerator::instance().stop_collector();
-}
+void TYarrow::DetenerRecolectorEntropia() noexcept { SharedGenerator::instance().stop_collector(); }
 
 uint32_t TYarrow::UsuariosRecolector() noexcept { return SharedGenerator::instance().users(); }
+uint64_t TYarrow::LanzamientosRecolector() noexcept { return SharedGenerator::instance().starts(); }
+uint64_t TYarrow::DetencionesRecolector() noexcept { return SharedGenerator::instance().stops(); }
 
 namespace zarvo {
 void NettleRandom::draw(void* ctx, std::size_t length, uint8_t* dst) noexcept {
@@ -118,8 +143,7 @@ void NettleRandom::draw(void* ctx, std::size_t length, uint8_t* dst) noexcept {
   if (self->failure == 0) {
     try {
       while (length > 0) {
-        const uint32_t piece =
-            length > 0x40000000u ? 0x40000000u : static_cast<uint32_t>(length);
+        const uint32_t piece = length > 0x40000000u ? 0x40000000u : static_cast<uint32_t>(length);
         self->gen->ObtenerBloque(dst, piece);
         dst += piece;
         length -= piece;

@@ -27,4 +27,8 @@ class TYarrow : public TRandGen {
   static void DetenerRecolectorEntropia() noexcept;
   // How many starts are not yet matched by a stop.
   static uint32_t UsuariosRecolector() noexcept;
+  // How many starts and how many stops there have been in this process
+  // (a stop with no start left to match is counted too).
+  static uint64_t LanzamientosRecolector() noexcept;
+  static uint64_t DetencionesRecolector() noexcept;
 };

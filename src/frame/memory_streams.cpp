@@ -17,6 +17,9 @@ TSalidaMemoria::~TSalidaMemoria() {
 
 void TSalidaMemoria::Escribir(const uint8_t* bytes, uint32_t count) {
   if (bytes == nullptr || count == 0) return;
+  // Once a write has been dropped the block no longer holds a record; later
+  // writes are dropped too, so it keeps the clean prefix written before.
+  if (fallido) return;
   if (capacity == 0) {
     data = static_cast<uint8_t*>(zarvo::allocate(kStep));
     if (data == nullptr) {

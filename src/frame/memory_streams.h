@@ -7,7 +7,8 @@
 // Both wipe their blocks before releasing them: they carry key records.
 // When an allocation fails the stream stays valid (the old block and
 // length, or empty) and sets `fallido`, which the owning export turns into
-// code 1 rather than going on with a short record.
+// code 1 (require_complete) rather than going on with a short record.  An
+// output stream drops every write after the first one it could not take.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,62 @@
+// Zarvo_GetRandomKey: a random key of a given bit length as Base64 text.
+//
+// The key bytes are not drawn directly: n fresh bytes make the base B, a
+// random exponent of Bits / 2 bits is drawn, and the key is the n-byte
+// little-endian form of B^e mod M for the fixed prime M.  Since M has 1024
+// bits, a longer key holds the power in its first 128 bytes and zeros after
+// them; a Blowfish key reads only its first 72 bytes, which are therefore
+// always the random ones.
+#include "random/random_key.h"
+
+#include "cryptolib/base64.h"
+#include "cryptolib/codes.h"
+#include "cryptolib/tmeganum.h"
+#include "cryptolib/tyarrow.h"
+#include "frame/boundary.h"
+#include "frame/collector_session.h"
+#include "frame/scratch.h"
+#include "frame/text_room.h"
+#include "frame/velm_exception.h"
+#include "zarvo.h"
+
+namespace zarvo::random {
+
+void check_key_text_size(uint32_t n, uint32_t text_size) {
+  if (!text_fits(n, text_size))
+    throw VelmException(kTooSmall, "Zarvo_GetRandomKey", code::argument);
+}
+
+}  // namespace zarvo::random
+
+extern "C" int32_t ZARVO_CALL Zarvo_GetRandomKey(char* text, uint32_t textSize, uint32_t bits,
+                                                 int* error) {
+  return zarvo::run_export(
+      error, int32_t{0}, [&] { return text != nullptr; },
+      [&](zarvo::CallStatus&) -> int32_t {
+        // Declared first: a failure stops the collector once the key
+        // scratch and the numbers below are gone.
+        zarvo::CollectorSession collector;
+        collector.start();
+        const uint32_t n = bits >> 3;
+        const uint32_t e = bits >> 1;
+        zarvo::random::check_key_text_size(n, textSize);
+        zarvo::ScratchBlock key(static_cast<std::size_t>(n) + 1);
+
+        TMegaNum key_number;
+        TMegaNum exponent;
+        const TMegaNum modulus(zarvo::random::kKeyModulus, zarvo::random::kKeyModulusBytes);
+        TYarrow generator;
+
+        exponent = TMegaNum::Random(generator, e, false, false);
+        // The base's n bytes are drawn into the key scratch, which the key
+        // overwrites next.
+        generator.ObtenerBloque(key.data(), n);
+        key_number = ModExp(TMegaNum(key.data(), n), exponent, modulus);
+        key_number.RellenarBuffer(key.data(), n);
+
+        const uint32_t count = Base64_CodificarBuffer(key.data(), n, text);
+        text[count] = '\0';
+        collector.stop();
+        return static_cast<int32_t>(count);
+      });
+}
