@@ -5,6 +5,7 @@
 #include "frame/file_faults.h"
 
 #if defined(ZARVO_FAULT_INJECTION) && defined(__GLIBC__)
+// The hooks over glibc's cookie streams.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -127,4 +128,14 @@ std::FILE* open_file(const char* path, const char* mode) noexcept {
 
 }  // namespace zarvo::fault
 
+#elif defined(ZARVO_FAULT_INJECTION)
+// Elsewhere the hooks arm nothing and files open as usual.
+namespace zarvo::fault {
+void fail_reads_after(uint64_t) noexcept {}
+void fail_writes_after(uint64_t) noexcept {}
+void fail_close() noexcept {}
+void clear_file_faults() noexcept {}
+unsigned long file_faults_injected() noexcept { return 0; }
+std::FILE* open_file(const char* path, const char* mode) noexcept { return std::fopen(path, mode); }
+}  // namespace zarvo::fault
 #endif
