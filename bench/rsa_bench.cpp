@@ -1,0 +1,177 @@
+// RSA beside OpenSSL's libcrypto in the same run: key generation at 1024,
+// 2048 and 3072 bits, and at 2048 bits OAEP-SHA-1 encryption, decryption
+// and type 1 signing with the same key on both sides.
+#include <benchmark/benchmark.h>
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/param_build.h>
+#include <openssl/rsa.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "cryptolib/trsa_cipher.h"
+#include "cryptolib/trsa_private_key.h"
+#include "cryptolib/tyarrow.h"
+
+namespace {
+
+void require(bool ok) {
+  if (!ok) std::abort();
+}
+
+const TRSAPrivateKey& zarvo_key() {
+  static TYarrow generator;
+  static const TRSAPrivateKey key(generator, 2048, false, 0.9999, nullptr);
+  return key;
+}
+
+BIGNUM* to_bn(const TMegaNum& x) {
+  std::vector<uint8_t> le(x.Bytes());
+  x.RellenarBuffer(le.data(), static_cast<uint32_t>(le.size()));
+  return BN_lebin2bn(le.data(), static_cast<int>(le.size()), nullptr);
+}
+
+// The same key as zarvo_key(), as an OpenSSL key.
+EVP_PKEY* openssl_key() {
+  static EVP_PKEY* pkey = [] {
+    const TRSAPrivateKey& k = zarvo_key();
+    OSSL_PARAM_BLD* bld = OSSL_PARAM_BLD_new();
+    std::vector<BIGNUM*> bns;
+    const std::pair<const char*, const TMegaNum*> fields[] = {
+        {OSSL_PKEY_PARAM_RSA_N, &k.N()},          {OSSL_PKEY_PARAM_RSA_E, &k.E()},
+        {OSSL_PKEY_PARAM_RSA_D, &k.D()},          {OSSL_PKEY_PARAM_RSA_FACTOR1, &k.P()},
+        {OSSL_PKEY_PARAM_RSA_FACTOR2, &k.Q()},    {OSSL_PKEY_PARAM_RSA_EXPONENT1, &k.DP()},
+        {OSSL_PKEY_PARAM_RSA_EXPONENT2, &k.DQ()}, {OSSL_PKEY_PARAM_RSA_COEFFICIENT1, &k.QInv()}};
+    for (const auto& [name, value] : fields) {
+      bns.push_back(to_bn(*value));
+      require(OSSL_PARAM_BLD_push_BN(bld, name, bns.back()) == 1);
+    }
+    OSSL_PARAM* params = OSSL_PARAM_BLD_to_param(bld);
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr);
+    EVP_PKEY* made = nullptr;
+    require(EVP_PKEY_fromdata_init(ctx) == 1);
+    require(EVP_PKEY_fromdata(ctx, &made, EVP_PKEY_KEYPAIR, params) == 1);
+    EVP_PKEY_CTX_free(ctx);
+    OSSL_PARAM_free(params);
+    OSSL_PARAM_BLD_free(bld);
+    for (BIGNUM* b : bns) BN_clear_free(b);
+    return made;
+  }();
+  return pkey;
+}
+
+EVP_PKEY_CTX* oaep_ctx(bool encrypt) {
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(openssl_key(), nullptr);
+  require((encrypt ? EVP_PKEY_encrypt_init(ctx) : EVP_PKEY_decrypt_init(ctx)) == 1);
+  require(EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_OAEP_PADDING) == 1);
+  require(EVP_PKEY_CTX_set_rsa_oaep_md(ctx, EVP_sha1()) == 1);
+  require(EVP_PKEY_CTX_set_rsa_mgf1_md(ctx, EVP_sha1()) == 1);
+  return ctx;
+}
+
+const std::vector<uint8_t> kMessage(32, 0x61);
+
+void KeyGeneration_Zarvo(benchmark::State& state) {
+  TYarrow generator;
+  for (auto _ : state) {
+    TRSAPrivateKey key(generator, static_cast<uint32_t>(state.range(0)), false, 0.9999, nullptr);
+    benchmark::DoNotOptimize(key.N().get());
+  }
+}
+
+void KeyGeneration_OpenSSL(benchmark::State& state) {
+  for (auto _ : state) {
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr);
+    require(EVP_PKEY_keygen_init(ctx) == 1);
+    require(EVP_PKEY_CTX_set_rsa_keygen_bits(ctx, static_cast<int>(state.range(0))) == 1);
+    EVP_PKEY* key = nullptr;
+    require(EVP_PKEY_keygen(ctx, &key) == 1);
+    EVP_PKEY_free(key);
+    EVP_PKEY_CTX_free(ctx);
+  }
+}
+
+void Encrypt2048_Zarvo(benchmark::State& state) {
+  TYarrow generator;
+  const TRSAPrivateKey& key = zarvo_key();
+  for (auto _ : state) {
+    TMegaNum c = key.Encriptar(generator, kMessage.data(), static_cast<uint32_t>(kMessage.size()));
+    benchmark::DoNotOptimize(c.get());
+  }
+}
+
+void Encrypt2048_OpenSSL(benchmark::State& state) {
+  EVP_PKEY_CTX* ctx = oaep_ctx(true);
+  std::vector<uint8_t> out(256);
+  for (auto _ : state) {
+    std::size_t n = out.size();
+    require(EVP_PKEY_encrypt(ctx, out.data(), &n, kMessage.data(), kMessage.size()) == 1);
+    benchmark::DoNotOptimize(out.data());
+  }
+  EVP_PKEY_CTX_free(ctx);
+}
+
+void Decrypt2048_Zarvo(benchmark::State& state) {
+  TYarrow generator;
+  const TRSAPrivateKey& key = zarvo_key();
+  const TMegaNum c =
+      key.Encriptar(generator, kMessage.data(), static_cast<uint32_t>(kMessage.size()));
+  std::vector<uint8_t> out(256);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(key.Desencriptar(c, out.data(), static_cast<uint32_t>(out.size())));
+  }
+}
+
+void Decrypt2048_OpenSSL(benchmark::State& state) {
+  EVP_PKEY_CTX* enc = oaep_ctx(true);
+  std::vector<uint8_t> ct(256);
+  std::size_t ct_len = ct.size();
+  require(EVP_PKEY_encrypt(enc, ct.data(), &ct_len, kMessage.data(), kMessage.size()) == 1);
+  EVP_PKEY_CTX_free(enc);
+  EVP_PKEY_CTX* ctx = oaep_ctx(false);
+  std::vector<uint8_t> out(256);
+  for (auto _ : state) {
+    std::size_t n = out.size();
+    require(EVP_PKEY_decrypt(ctx, out.data(), &n, ct.data(), ct_len) == 1);
+    benchmark::DoNotOptimize(out.data());
+  }
+  EVP_PKEY_CTX_free(ctx);
+}
+
+// Type 1 signing of a 20-byte digest: Zarvo with N and D only, OpenSSL
+// with its CRT key (raw PKCS #1 v1.5 signing, no DigestInfo).
+void SignType1_2048_Zarvo(benchmark::State& state) {
+  TYarrow generator;
+  const TRSACipher cipher(zarvo_key().N(), zarvo_key().D());
+  for (auto _ : state) {
+    TMegaNum s = cipher.Encriptar(generator, kMessage.data(), 20);
+    benchmark::DoNotOptimize(s.get());
+  }
+}
+
+void SignType1_2048_OpenSSL(benchmark::State& state) {
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(openssl_key(), nullptr);
+  require(EVP_PKEY_sign_init(ctx) == 1);
+  require(EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1);
+  std::vector<uint8_t> sig(256);
+  for (auto _ : state) {
+    std::size_t n = sig.size();
+    require(EVP_PKEY_sign(ctx, sig.data(), &n, kMessage.data(), 20) == 1);
+    benchmark::DoNotOptimize(sig.data());
+  }
+  EVP_PKEY_CTX_free(ctx);
+}
+
+}  // namespace
+
+BENCHMARK(KeyGeneration_Zarvo)->Arg(1024)->Arg(2048)->Arg(3072)->Unit(benchmark::kMillisecond);
+BENCHMARK(KeyGeneration_OpenSSL)->Arg(1024)->Arg(2048)->Arg(3072)->Unit(benchmark::kMillisecond);
+BENCHMARK(Encrypt2048_Zarvo)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Encrypt2048_OpenSSL)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Decrypt2048_Zarvo)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Decrypt2048_OpenSSL)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SignType1_2048_Zarvo)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SignType1_2048_OpenSSL)->Unit(benchmark::kMicrosecond);

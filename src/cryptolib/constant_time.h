@@ -1,0 +1,46 @@
+// Branch-free helpers for code that handles secret bytes (the OAEP decoder).
+//
+// A mask is a uint32_t that is either all ones (true) or zero (false).  The
+// helpers compute masks with arithmetic only, and every mask passes through
+// value_barrier so that the optimiser cannot see that it has two values and
+// turn a select back into a branch.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zarvo::ct {
+
+inline uint32_t value_barrier(uint32_t x) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+  __asm__("" : "+r"(x));
+  return x;
+#else
+  volatile uint32_t v = x;
+  return v;
+#endif
+}
+
+// All ones when x is zero.
+inline uint32_t is_zero(uint32_t x) noexcept {
+  // The top bit of ~x & (x - 1) is set exactly when x == 0.
+  return value_barrier(0u - ((~x & (x - 1u)) >> 31));
+}
+
+inline uint32_t is_nonzero(uint32_t x) noexcept { return ~is_zero(x); }
+
+inline uint32_t equal(uint32_t a, uint32_t b) noexcept { return is_zero(a ^ b); }
+
+// a where mask is all ones, b where it is zero.
+inline uint32_t select(uint32_t mask, uint32_t a, uint32_t b) noexcept {
+  return value_barrier((a & mask) | (b & ~mask));
+}
+
+// All ones when the n bytes at a and b are equal; reads every byte.
+inline uint32_t bytes_equal(const uint8_t* a, const uint8_t* b, std::size_t n) noexcept {
+  uint32_t diff = 0;
+  for (std::size_t i = 0; i < n; ++i) diff |= static_cast<uint32_t>(a[i] ^ b[i]);
+  return is_zero(diff);
+}
+
+}  // namespace zarvo::ct

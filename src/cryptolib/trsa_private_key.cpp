@@ -1,0 +1,92 @@
+#include "cryptolib/trsa_private_key.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "cryptolib/codes.h"
+#include "cryptolib/eme_oaep.h"
+#include "cryptolib/nettle_random_feed.h"
+#include "cryptolib/nettle_rsa_view.h"
+#include "cryptolib/record_codec.h"
+#include "cryptolib/rsa_key_checks.h"
+#include "cryptolib/rsa_octets.h"
+#include "cryptolib/tyarrow.h"
+#include "frame/scratch.h"
+#include "frame/velm_exception.h"
+
+TRSAPrivateKey::TRSAPrivateKey(TEntrada& in) {
+  using namespace zarvo::record;
+  read_header(in, kTagPrivateKey);
+  for (TMegaNum* x : {&n_, &e_, &d_, &p_, &q_, &dp_, &dq_, &qinv_}) read_number(in, x->get());
+  expect_end(in);
+  zarvo::rsa::check_private_values(n_, e_, d_, p_, q_, dp_, dq_, qinv_);
+  PrepararCrt();
+}
+
+void TRSAPrivateKey::Guardar(TSalida& out) const {
+  using namespace zarvo::record;
+  write_header(out, kTagPrivateKey);
+  for (const TMegaNum* x : {&n_, &e_, &d_, &p_, &q_, &dp_, &dq_, &qinv_})
+    write_number(out, x->get());
+}
+
+void TRSAPrivateKey::PrepararCrt() {
+  crt_swapped_ = mpz_size(p_.get()) > mpz_size(q_.get());
+  if (!crt_swapped_) return;
+  // P^-1 mod Q as P^(Q - 2) mod Q, with the exponentiation that does not
+  // branch on its exponent.
+  TMegaNum q2;
+  mpz_sub_ui(q2.get(), q_.get(), 2);
+  mpz_powm_sec(crt_coefficient_.get(), p_.get(), q2.get(), q_.get());
+}
+
+TMegaNum TRSAPrivateKey::RaizPrivada(const TMegaNum& x) const {
+  using zarvo::rsa::view_number;
+  zarvo::rsa::NettleKeyView view;
+  view.pub.size = view.key.size = TamanoModulo();
+  view_number(view.pub.n, n_);
+  view_number(view.pub.e, e_);
+  view_number(view.key.d, d_);
+  if (crt_swapped_) {
+    view_number(view.key.p, q_);
+    view_number(view.key.q, p_);
+    view_number(view.key.a, dq_);
+    view_number(view.key.b, dp_);
+    view_number(view.key.c, crt_coefficient_);
+  } else {
+    view_number(view.key.p, p_);
+    view_number(view.key.q, q_);
+    view_number(view.key.a, dp_);
+    view_number(view.key.b, dq_);
+    view_number(view.key.c, qinv_);
+  }
+
+  TYarrow generator;
+  zarvo::NettleRandomFeed random(generator);
+  TMegaNum root;
+  const int ok = rsa_compute_root_tr(&view.pub, &view.key, &random, &zarvo::NettleRandomFeed::draw,
+                                     root.get(), x.get());
+  random.rethrow_failure();
+  if (ok == 0) throw VelmException(zarvo::code::decrypt);
+  return root;
+}
+
+uint32_t TRSAPrivateKey::Desencriptar(const TMegaNum& c, uint8_t* out, uint32_t max) const {
+  // The ciphertext is public: refusing it early tells nothing about the key.
+  if (mpz_cmp(c.get(), n_.get()) >= 0) throw VelmException(zarvo::code::decrypt);
+  const std::size_t k = TamanoModulo();
+  const TMegaNum m = RaizPrivada(c);
+
+  zarvo::ScratchBlock em(k);
+  zarvo::rsa::to_octets(m.get(), em.data(), k);
+  const zarvo::rsa::OaepDecoded decoded = zarvo::rsa::eme_oaep_decode(em.data(), k);
+  // The one branch on the outcome, taken after every check has been made.
+  if (decoded.valid == 0) throw VelmException(zarvo::code::decrypt);
+
+  if (decoded.length > max) throw VelmException(zarvo::code::argument);
+  if (decoded.length > 0) {
+    if (out == nullptr) throw VelmException(zarvo::code::argument);
+    std::memcpy(out, em.data() + decoded.offset, decoded.length);
+  }
+  return static_cast<uint32_t>(decoded.length);
+}

@@ -1,0 +1,100 @@
+// TRSAPrivateKey: an RSA key pair, generation and RSAES-OAEP decryption.
+//
+// The key holds N, E, D and the CRT values P, Q, dP = D mod (P - 1),
+// dQ = D mod (Q - 1) and qInv = Q^-1 mod P.  Every key is checked when it is
+// built (rsa_key_checks.h).
+//
+// The private operation is nettle's rsa_compute_root_tr: CRT with
+// side-channel silent limb arithmetic, the input blinded with a random
+// factor drawn from the library's TYarrow, and the result checked against
+// the public exponent before it is used.
+//
+// Record (docs/rsa-records.md): tag 'S', version 1, the numbers N, E, D, P,
+// Q, dP, dQ, qInv.
+#pragma once
+
+#include <cstdint>
+
+#include "cryptolib/streams.h"
+#include "cryptolib/tmeganum.h"
+#include "cryptolib/trandgen.h"
+#include "cryptolib/trsa_public_key.h"
+
+// What a key generation reports through its callback.
+enum ERazonCallbackGeneracionPrimos {
+  rcgpBuscando,        // a step of the search for a prime
+  rcgpPrimoRechazado,  // a prime was dropped: P - 1 shares a factor with E
+  rcgpPrimoAceptado,   // a prime of the pair is ready
+  rcgpParRechazado,    // the pair was dropped and the search starts over
+};
+
+using TCallbackGeneracionPrimos = void (*)(ERazonCallbackGeneracionPrimos);
+
+class TRSAPrivateKey : public TRSAPublicKey {
+ public:
+  // Generates a key pair with E = 65537 and a modulus of exactly `bits`
+  // bits: two primes of (bits + 1) / 2 and bits / 2 bits, each with its two
+  // top bits set, made by nettle's rsa_generate_keypair from bytes drawn
+  // from generator.
+  //
+  //   bits          512 to 16384, else the key-generation code.
+  //   comprobarPar  true: before returning, run one private operation with
+  //                 the new key on a random value and check it with the
+  //                 public exponent (a pairwise consistency test); false:
+  //                 only the consistency checks every key passes.
+  //   probabilidad  the least acceptable probability that each factor is
+  //                 prime, from 0 to 1 (outside, or NaN: the key-generation
+  //                 code).  nettle proves its primes (Maurer's method with
+  //                 Pocklington's criterion), so the probability is 1 and
+  //                 any value in range is met.
+  //   callback      called with the progress of the search; may be null.
+  //                 An exception it raises stops further calls and is
+  //                 raised again once nettle has returned.
+  //
+  // A failure of generator raises its code once nettle has returned; the
+  // half-made key is discarded.
+  TRSAPrivateKey(TRandGen& generator, uint32_t bits, bool comprobarPar, double probabilidad,
+                 TCallbackGeneracionPrimos callback);
+  // Reads one whole private key record (the stream must end with it) and
+  // checks it.
+  explicit TRSAPrivateKey(TEntrada& in);
+  ~TRSAPrivateKey() override = default;
+
+  TRSAPrivateKey(const TRSAPrivateKey&) = delete;
+  TRSAPrivateKey& operator=(const TRSAPrivateKey&) = delete;
+
+  const TMegaNum& D() const noexcept { return d_; }
+  const TMegaNum& P() const noexcept { return p_; }
+  const TMegaNum& Q() const noexcept { return q_; }
+  const TMegaNum& DP() const noexcept { return dp_; }
+  const TMegaNum& DQ() const noexcept { return dq_; }
+  const TMegaNum& QInv() const noexcept { return qinv_; }
+
+  // Writes the private key record.
+  void Guardar(TSalida& out) const;
+
+  // RSAES-OAEP decryption of the number c into out; returns the message
+  // length.  c >= N, or any fault of the encoding: the decryption code, the
+  // same for every cause, and the encoding is checked in constant time.  A
+  // message longer than max: the argument code (3), out untouched.
+  uint32_t Desencriptar(const TMegaNum& c, uint8_t* out, uint32_t max) const;
+
+  // x^D mod N through the checked private operation; x must be below N.
+  // Raises the decryption code when nettle's check of the result fails.
+  TMegaNum RaizPrivada(const TMegaNum& x) const;
+
+ private:
+  void PrepararCrt();
+
+  TMegaNum d_;
+  TMegaNum p_;
+  TMegaNum q_;
+  TMegaNum dp_;
+  TMegaNum dq_;
+  TMegaNum qinv_;
+  // nettle's CRT code needs the factor it names p to have no more limbs
+  // than the one it names q.  When P has more limbs than Q, the roles are
+  // swapped and this holds P^-1 mod Q.
+  bool crt_swapped_ = false;
+  TMegaNum crt_coefficient_;
+};

@@ -1,0 +1,79 @@
+// Zarvo_EncryptHash / Zarvo_DecryptHash: a byte string signed with the
+// private exponent and recovered with the public one, in place.
+#include "cryptolib/codes.h"
+#include "cryptolib/tmeganum.h"
+#include "cryptolib/trsa_cipher.h"
+#include "cryptolib/trsa_private_key.h"
+#include "cryptolib/trsa_public_key.h"
+#include "cryptolib/tyarrow.h"
+#include "frame/boundary.h"
+#include "frame/memory_streams.h"
+#include "frame/scratch.h"
+#include "frame/velm_exception.h"
+#include "publickey/texts.h"
+#include "zarvo.h"
+
+using zarvo::ScratchBlock;
+using zarvo::publickey::decode_text;
+using zarvo::publickey::text_length;
+using zarvo::publickey::write_text;
+
+extern "C" void ZARVO_CALL Zarvo_EncryptHash(char* text, uint32_t textSize,
+                                             const char* privateKeyText, int32_t /*reserved*/,
+                                             uint32_t keyBits, int* error) {
+  zarvo::run_export(
+      error,
+      [&] { return text != nullptr && privateKeyText != nullptr && textSize >= keyBits / 8 + 6; },
+      [&](zarvo::CallStatus&) {
+        const uint32_t keyLength = text_length(privateKeyText);
+        const uint32_t textLength = text_length(text);
+        TYarrow generator;
+        ScratchBlock keyScratch(keyLength + 1);
+        ScratchBlock dataScratch(textLength + 1);
+        const uint32_t d = decode_text(text, textLength, dataScratch);
+        const uint32_t k = decode_text(privateKeyText, keyLength, keyScratch);
+
+        TEntradaMemoria keyStream(keyScratch.data(), k);
+        zarvo::require_complete(keyStream);
+        const TRSAPrivateKey key(keyStream);
+        const TRSACipher cipher(key.N(), key.D());
+        const TMegaNum signature = cipher.Encriptar(generator, dataScratch.data(), d);
+        TSalidaMemoria record;
+        signature.Guardar(record);
+        zarvo::require_complete(record);
+        write_text(record.data, record.length, text, textSize);
+      });
+}
+
+extern "C" void ZARVO_CALL Zarvo_DecryptHash(char* text, const char* publicKeyText,
+                                             int32_t /*reserved*/, int* error) {
+  zarvo::run_export(
+      error, [&] { return text != nullptr && publicKeyText != nullptr; },
+      [&](zarvo::CallStatus&) {
+        const uint32_t keyLength = text_length(publicKeyText);
+        const uint32_t textLength = text_length(text);
+        ScratchBlock keyScratch(keyLength + 1);
+        ScratchBlock dataScratch(textLength + 1);
+        const uint32_t d = decode_text(text, textLength, dataScratch);
+
+        TEntradaMemoria signatureStream(dataScratch.data(), d);
+        zarvo::require_complete(signatureStream);
+        TMegaNum signature;
+        signature.Cargar(signatureStream);
+
+        const uint32_t k = decode_text(publicKeyText, keyLength, keyScratch);
+        TEntradaMemoria keyStream(keyScratch.data(), k);
+        zarvo::require_complete(keyStream);
+        const TRSAPublicKey key(keyStream);
+        const TRSADecipher decipher(key.N(), key.E());
+
+        const uint32_t r = decipher.Desencriptar(signature, dataScratch.data(), d);
+        // More bytes than the signature record had: nothing was written to
+        // the scratch, and the result would not fit the text.  Code 3, the
+        // text unchanged.
+        if (r > d) throw VelmException(zarvo::code::argument);
+        // The result goes over the input text (textLength + 1 bytes with
+        // its NUL), which a short, non-canonical text may not cover.
+        write_text(dataScratch.data(), r, text, uint64_t{textLength} + 1);
+      });
+}

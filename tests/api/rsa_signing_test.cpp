@@ -1,0 +1,176 @@
+// Zarvo_EncryptHash / Zarvo_DecryptHash as callers see them.
+#include <gtest/gtest.h>
+
+#include "api/rsa_support.h"
+
+using namespace rsa_test;
+
+namespace {
+
+Bytes pattern(std::size_t n, uint8_t salt) {
+  Bytes b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 73 + salt);
+  return b;
+}
+
+}  // namespace
+
+TEST(RsaSigning, EveryDataLengthRoundTrips) {
+  for (uint32_t bits : {1024u, 2048u}) {
+    const PythonKey& key = python_key(bits);
+    const std::size_t max = bits / 8 - 11;
+    for (std::size_t n = 1; n <= max; ++n) {
+      const std::string data = b64(pattern(n, static_cast<uint8_t>(n)));
+      const Outcome s = sign(data, key.private_text, bits);
+      ASSERT_EQ(s.code, ZARVO_OK) << bits << " bits, " << n << " bytes";
+      const Outcome r = recover(s.text, key.public_text);
+      ASSERT_EQ(r.code, ZARVO_OK) << bits << " bits, " << n << " bytes";
+      ASSERT_EQ(r.text, data) << bits << " bits, " << n << " bytes";
+      ASSERT_TRUE(s.guard_intact && r.guard_intact);
+    }
+    const std::string too_long = b64(pattern(max + 1, 0));
+    const Outcome s = sign(too_long, key.private_text, bits);
+    EXPECT_EQ(s.code, ZARVO_E_MESSAGE_TOO_LONG);
+    EXPECT_EQ(s.text, too_long);
+  }
+}
+
+TEST(RsaSigning, SignaturesAreDeterministicAndMatchCryptographysBlock) {
+  // The signatures of rsa_python_*.txt were checked by cryptography's
+  // recover_data_from_signature; signing the same data here gives the same
+  // number, and recovering theirs gives the data.
+  for (uint32_t bits : {1024u, 2048u, 2049u}) {
+    const PythonKey& key = python_key(bits);
+    ASSERT_FALSE(key.sigs.empty());
+    for (const auto& [data, signature] : key.sigs) {
+      const Outcome s = sign(b64(data), key.private_text, bits);
+      ASSERT_EQ(s.code, ZARVO_OK);
+      EXPECT_EQ(s.text, signature) << bits << " bits, " << data.size() << " bytes";
+      const Outcome r = recover(signature, key.public_text);
+      ASSERT_EQ(r.code, ZARVO_OK);
+      EXPECT_EQ(unb64(r.text), data);
+    }
+  }
+}
+
+TEST(RsaSigning, ArgumentChecksStoreThreeAndTouchNothing) {
+  const PythonKey& key = python_key(1024);
+  char text[512] = "AAECAw==";
+  int error = -1;
+  Zarvo_EncryptHash(nullptr, sizeof text, key.private_text.c_str(), 0, 1024, &error);
+  EXPECT_EQ(error, ZARVO_E_ARGUMENT);
+  error = -1;
+  Zarvo_EncryptHash(text, sizeof text, nullptr, 0, 1024, &error);
+  EXPECT_EQ(error, ZARVO_E_ARGUMENT);
+  error = -1;
+  Zarvo_EncryptHash(text, 1024 / 8 + 5, key.private_text.c_str(), 0, 1024, &error);
+  EXPECT_EQ(error, ZARVO_E_ARGUMENT);
+  error = -1;
+  Zarvo_DecryptHash(nullptr, key.public_text.c_str(), 0, &error);
+  EXPECT_EQ(error, ZARVO_E_ARGUMENT);
+  error = -1;
+  Zarvo_DecryptHash(text, nullptr, 0, &error);
+  EXPECT_EQ(error, ZARVO_E_ARGUMENT);
+  Zarvo_EncryptHash(text, sizeof text, key.private_text.c_str(), 0, 1024, nullptr);
+  Zarvo_DecryptHash(text, key.public_text.c_str(), 0, nullptr);
+  EXPECT_STREQ(text, "AAECAw==");
+}
+
+TEST(RsaSigning, TheSizeCheckAndTheRoomForTheSignature) {
+  const PythonKey& key = python_key(1024);
+  // 1024 / 8 + 6 = 134 passes the check; the signature text needs 4 *
+  // ceil(134 / 3) + 1 = 181 bytes at most.
+  Outcome s = sign("AAECAw==", key.private_text, 1024, 1024 / 8 + 6);
+  EXPECT_EQ(s.code, ZARVO_E_ARGUMENT);
+  EXPECT_EQ(s.text, "AAECAw==");
+  EXPECT_TRUE(s.guard_intact);
+  s = sign("AAECAw==", key.private_text, 1024);
+  ASSERT_EQ(s.code, ZARVO_OK);
+  const std::size_t needed = s.text.size() + 1;
+  EXPECT_EQ(sign("AAECAw==", key.private_text, 1024, needed).code, ZARVO_OK);
+  s = sign("AAECAw==", key.private_text, 1024, needed - 1);
+  EXPECT_EQ(s.code, ZARVO_E_ARGUMENT);
+  EXPECT_EQ(s.text, "AAECAw==");
+  EXPECT_TRUE(s.guard_intact);
+}
+
+TEST(RsaSigning, EmptyTextsGiveFive) {
+  const PythonKey& key = python_key(1024);
+  const Outcome s = sign("AAECAw==", key.private_text, 1024);
+  ASSERT_EQ(s.code, ZARVO_OK);
+  EXPECT_EQ(sign("", key.private_text, 1024).code, ZARVO_E_BASE64);
+  EXPECT_EQ(sign("AAECAw==", "", 1024).code, ZARVO_E_BASE64);
+  EXPECT_EQ(recover("", key.public_text).code, ZARVO_E_BASE64);
+  const Outcome r = recover(s.text, "");
+  EXPECT_EQ(r.code, ZARVO_E_BASE64);
+  EXPECT_EQ(r.text, s.text);
+}
+
+TEST(RsaSigning, KeysOfTheWrongKindAndBadSignatures) {
+  const PythonKey& key = python_key(1024);
+  const Outcome s = sign("AAECAw==", key.private_text, 1024);
+  ASSERT_EQ(s.code, ZARVO_OK);
+  EXPECT_EQ(sign("AAECAw==", key.public_text, 1024).code, ZARVO_E_MALFORMED_RECORD);
+  EXPECT_EQ(recover(s.text, key.private_text).code, ZARVO_E_MALFORMED_RECORD);
+
+  const Bytes n = record_numbers(unb64(key.public_text))[0];
+  Bytes flipped = unb64(s.text);
+  flipped[6] ^= 4;
+  struct Case {
+    const char* name;
+    std::string text;
+    int code;
+  } cases[] = {
+      {"the modulus", b64(number_record(n)), ZARVO_E_DECRYPT},
+      {"one bit changed", b64(flipped), ZARVO_E_DECRYPT},
+      {"zero", b64(number_record({})), ZARVO_E_DECRYPT},
+      {"a byte after the record",
+       [&] {
+         Bytes b = unb64(s.text);
+         b.push_back(0);
+         return b64(b);
+       }(),
+       ZARVO_E_MALFORMED_RECORD},
+      {"signed with another key", sign("AAECAw==", python_key(2048).private_text, 2048).text,
+       ZARVO_E_DECRYPT},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = recover(c.text, key.public_text);
+    EXPECT_EQ(r.code, c.code) << c.name;
+    EXPECT_EQ(r.text, c.text) << c.name;
+  }
+}
+
+// The room checks of Zarvo_DecryptHash, with the signatures of
+// tests/oracle/rsa_crafted.py: a key with E = 3 made so that a 28-byte
+// signature record recovers to a chosen number of bytes.
+TEST(RsaSigning, RecoveredDataThatWouldNotFitGivesThreeAndKeepsTheText) {
+  std::map<std::string, std::vector<std::string>> cases;
+  for (const auto& f : read_fields("rsa_crafted.txt")) cases[f[1]] = f;
+  ASSERT_EQ(cases.size(), 4u);
+
+  // 40 bytes from a 28-byte record: more than the record had.
+  Outcome r = recover(cases["longer_than_record"][3], cases["longer_than_record"][2]);
+  EXPECT_EQ(r.code, ZARVO_E_ARGUMENT);
+  EXPECT_EQ(r.text, cases["longer_than_record"][3]);
+  EXPECT_TRUE(r.guard_intact);
+
+  // 28 bytes from a 28-byte record in canonical text (40 characters): the
+  // 40-character result fits.
+  r = recover(cases["fits_canonical"][3], cases["fits_canonical"][2]);
+  EXPECT_EQ(r.code, ZARVO_OK);
+  EXPECT_EQ(unb64(r.text), from_hex(cases["fits_canonical"][4]));
+
+  // The same without its padding (38 characters): the result would need
+  // 41 bytes where the text has 39.
+  r = recover(cases["short_text"][3], cases["short_text"][2]);
+  EXPECT_EQ(r.code, ZARVO_E_ARGUMENT);
+  EXPECT_EQ(r.text, cases["short_text"][3]);
+  EXPECT_TRUE(r.guard_intact);
+
+  // 27 bytes need 37 of the 39: fine.
+  r = recover(cases["short_text_fits"][3], cases["short_text_fits"][2]);
+  EXPECT_EQ(r.code, ZARVO_OK);
+  EXPECT_EQ(unb64(r.text), from_hex(cases["short_text_fits"][4]));
+  EXPECT_TRUE(r.guard_intact);
+}
