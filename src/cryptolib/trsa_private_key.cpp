@@ -5,7 +5,7 @@
 
 #include "cryptolib/codes.h"
 #include "cryptolib/eme_oaep.h"
-#include "cryptolib/nettle_random_feed.h"
+#include "cryptolib/nettle_random.h"
 #include "cryptolib/nettle_rsa_view.h"
 #include "cryptolib/record_codec.h"
 #include "cryptolib/rsa_key_checks.h"
@@ -62,9 +62,9 @@ TMegaNum TRSAPrivateKey::RaizPrivada(const TMegaNum& x) const {
   }
 
   TYarrow generator;
-  zarvo::NettleRandomFeed random(generator);
+  zarvo::NettleRandom random(generator);
   TMegaNum root;
-  const int ok = rsa_compute_root_tr(&view.pub, &view.key, &random, &zarvo::NettleRandomFeed::draw,
+  const int ok = rsa_compute_root_tr(&view.pub, &view.key, &random, &zarvo::NettleRandom::draw,
                                      root.get(), x.get());
   random.rethrow_failure();
   if (ok == 0) throw VelmException(zarvo::code::decrypt);

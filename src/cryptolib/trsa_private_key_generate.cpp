@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "cryptolib/codes.h"
-#include "cryptolib/nettle_random_feed.h"
+#include "cryptolib/nettle_random.h"
 #include "cryptolib/rsa_key_checks.h"
 #include "cryptolib/rsa_limits.h"
 #include "cryptolib/trsa_private_key.h"
@@ -79,10 +79,10 @@ TRSAPrivateKey::TRSAPrivateKey(TRandGen& generator, uint32_t bits, bool comproba
 
   GeneratedKey made;
   mpz_set_ui(made.pub.e, kPublicExponent);
-  zarvo::NettleRandomFeed random(generator);
+  zarvo::NettleRandom random(generator);
   ProgressRelay relay{callback};
   const int ok =
-      rsa_generate_keypair(&made.pub, &made.key, &random, &zarvo::NettleRandomFeed::draw,
+      rsa_generate_keypair(&made.pub, &made.key, &random, &zarvo::NettleRandom::draw,
                            callback != nullptr ? &relay : nullptr,
                            callback != nullptr ? &ProgressRelay::progress : nullptr, bits, 0);
   random.rethrow_failure();

@@ -136,29 +136,3 @@ void TYarrow::DetenerRecolectorEntropia() noexcept { SharedGenerator::instance()
 uint32_t TYarrow::UsuariosRecolector() noexcept { return SharedGenerator::instance().users(); }
 uint64_t TYarrow::LanzamientosRecolector() noexcept { return SharedGenerator::instance().starts(); }
 uint64_t TYarrow::DetencionesRecolector() noexcept { return SharedGenerator::instance().stops(); }
-
-namespace zarvo {
-void NettleRandom::draw(void* ctx, std::size_t length, uint8_t* dst) noexcept {
-  auto* self = static_cast<NettleRandom*>(ctx);
-  if (self->failure == 0) {
-    try {
-      while (length > 0) {
-        const uint32_t piece = length > 0x40000000u ? 0x40000000u : static_cast<uint32_t>(length);
-        self->gen->ObtenerBloque(dst, piece);
-        dst += piece;
-        length -= piece;
-      }
-      return;
-    } catch (const VelmException& e) {
-      self->failure = e.Codigo();
-    } catch (...) {
-      self->failure = code::internal;
-    }
-  }
-  secure_wipe(dst, length);
-}
-
-void NettleRandom::rethrow_failure() const {
-  if (failure != 0) throw VelmException(failure);
-}
-}  // namespace zarvo

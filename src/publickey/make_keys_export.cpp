@@ -1,7 +1,7 @@
 // Zarvo_MakeKeys: a new RSA key pair as two Base64 key texts.
 #include "cryptolib/tyarrow.h"
 #include "frame/boundary.h"
-#include "publickey/collector_session.h"
+#include "frame/collector_session.h"
 #include "publickey/key_texts.h"
 #include "zarvo.h"
 
@@ -15,9 +15,11 @@ extern "C" void ZARVO_CALL Zarvo_MakeKeys(char* publicKeyText, uint32_t publicKe
                publicKeySize >= keyBits / 2 && privateKeySize >= keyBits;
       },
       [&](zarvo::CallStatus&) {
-        const zarvo::publickey::CollectorSession collector;
+        zarvo::CollectorSession collector;
+        collector.start();
         TYarrow generator;
         zarvo::publickey::make_key_texts(generator, keyBits, publicKeyText, publicKeySize,
                                          privateKeyText, privateKeySize);
+        collector.stop();
       });
 }
