@@ -17,6 +17,11 @@ void FileHolder::open(const char* path, const char* mode) {
   if (file_ == nullptr) throw VelmException(code::file);
 }
 
+void FileHolder::adopt(std::FILE* file) noexcept {
+  close();
+  file_ = file;
+}
+
 bool FileHolder::close() noexcept {
   if (file_ == nullptr) return true;
   const bool ok = std::fclose(file_) == 0;

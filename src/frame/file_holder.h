@@ -17,6 +17,9 @@ class FileHolder {
 
   // Opens path with mode ("rb", "wb"); raises code 2 on failure.
   void open(const char* path, const char* mode);
+  // Takes over a stream that is already open (tests hand in streams of
+  // their own this way); it is closed like one opened here.
+  void adopt(std::FILE* file) noexcept;
   // Closes the stream; false when the close (the final flush) failed.
   bool close() noexcept;
 

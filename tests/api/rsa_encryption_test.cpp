@@ -118,18 +118,23 @@ TEST(RsaEncryption, TheSizeCheckAndTheRoomForTheResult) {
   c = encrypt("AAECAw==", key.public_text, 0, 6 + 3);
   EXPECT_EQ(c.code, ZARVO_E_ARGUMENT);
   EXPECT_EQ(c.text, "AAECAw==");
-  c = encrypt("AAECAw==", key.public_text, 0, 400);
-  ASSERT_EQ(c.code, ZARVO_OK);
-  const std::size_t needed = c.text.size() + 1;
-  // Exactly the room the text needs, and one byte less.
-  c = encrypt("AAECAw==", key.public_text, 2048, needed);
-  EXPECT_EQ(c.code, ZARVO_OK);
-  EXPECT_EQ(c.text.size() + 1, needed);
-  EXPECT_TRUE(c.guard_intact);
-  c = encrypt("AAECAw==", key.public_text, 2048, needed - 1);
-  EXPECT_EQ(c.code, ZARVO_E_ARGUMENT);
-  EXPECT_EQ(c.text, "AAECAw==");
-  EXPECT_TRUE(c.guard_intact);
+  // A full-length ciphertext record needs 353 bytes of room; OAEP is
+  // randomised, so now and then the number is a byte shorter and its text
+  // needs only 349.  353 always suffices, 352 only for such a short one.
+  for (int i = 0; i < 16; ++i) {
+    c = encrypt("AAECAw==", key.public_text, 2048, 353);
+    ASSERT_EQ(c.code, ZARVO_OK);
+    EXPECT_LE(c.text.size() + 1, 353u);
+    EXPECT_TRUE(c.guard_intact);
+    c = encrypt("AAECAw==", key.public_text, 2048, 352);
+    if (c.code == ZARVO_OK) {
+      EXPECT_LE(c.text.size() + 1, 349u);
+    } else {
+      EXPECT_EQ(c.code, ZARVO_E_ARGUMENT);
+      EXPECT_EQ(c.text, "AAECAw==");
+    }
+    EXPECT_TRUE(c.guard_intact);
+  }
 }
 
 TEST(RsaEncryption, EmptyTextsGiveFive) {

@@ -1,0 +1,122 @@
+// TBlowfish beside OpenSSL's Blowfish in the same run: key setup, CBC
+// encryption and CBC decryption with a zero IV.  Compare the pairs
+// BM_TBlowfish_X / BM_OpenSSL_X of each size.
+//
+// OpenSSL 3 marks its low-level Blowfish API deprecated; it is what this
+// peer comparison is about, so the warnings are silenced for this file.
+#define OPENSSL_SUPPRESS_DEPRECATED
+
+#include <benchmark/benchmark.h>
+#include <openssl/blowfish.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "cryptolib/tblowfish.h"
+
+namespace {
+
+std::vector<uint8_t> bytes(std::size_t n, uint8_t seed) {
+  std::vector<uint8_t> v(n);
+  uint32_t x = 0x9e3779b9u * (seed + 1u);
+  for (auto& b : v) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    b = static_cast<uint8_t>(x);
+  }
+  return v;
+}
+
+void BM_TBlowfish_KeySetup(benchmark::State& state) {
+  const auto key = bytes(static_cast<std::size_t>(state.range(0)), 1);
+  for (auto _ : state) {
+    TBlowfish cipher(key.data(), static_cast<uint32_t>(key.size()), false);
+    benchmark::DoNotOptimize(&cipher);
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_OpenSSL_KeySetup(benchmark::State& state) {
+  const auto key = bytes(static_cast<std::size_t>(state.range(0)), 1);
+  BF_KEY schedule;
+  for (auto _ : state) {
+    BF_set_key(&schedule, static_cast<int>(key.size()), key.data());
+    benchmark::DoNotOptimize(&schedule);
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_TBlowfish_CbcEncrypt(benchmark::State& state) {
+  const auto key = bytes(16, 2);
+  auto data = bytes(static_cast<std::size_t>(state.range(0)), 3);
+  TBlowfish cipher(key.data(), 16, false);
+  for (auto _ : state) {
+    cipher.EncriptarBuffer(data.data(), static_cast<uint32_t>(data.size()));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_OpenSSL_CbcEncrypt(benchmark::State& state) {
+  const auto key = bytes(16, 2);
+  auto data = bytes(static_cast<std::size_t>(state.range(0)), 3);
+  BF_KEY schedule;
+  BF_set_key(&schedule, 16, key.data());
+  unsigned char iv[8] = {};
+  for (auto _ : state) {
+    BF_cbc_encrypt(data.data(), data.data(), static_cast<long>(data.size()), &schedule, iv,
+                   BF_ENCRYPT);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_TBlowfish_CbcDecrypt(benchmark::State& state) {
+  const auto key = bytes(16, 2);
+  auto data = bytes(static_cast<std::size_t>(state.range(0)), 3);
+  TBlowfish cipher(key.data(), 16, false);
+  for (auto _ : state) {
+    cipher.DesencriptarBuffer(data.data(), static_cast<uint32_t>(data.size()));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_OpenSSL_CbcDecrypt(benchmark::State& state) {
+  const auto key = bytes(16, 2);
+  auto data = bytes(static_cast<std::size_t>(state.range(0)), 3);
+  BF_KEY schedule;
+  BF_set_key(&schedule, 16, key.data());
+  unsigned char iv[8] = {};
+  for (auto _ : state) {
+    BF_cbc_encrypt(data.data(), data.data(), static_cast<long>(data.size()), &schedule, iv,
+                   BF_DECRYPT);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+// Each case is registered right beside its peer, so that the two run one
+// after the other and see the same machine.  Key lengths: a typical 16-byte
+// key and the longest one both accept.
+BENCHMARK(BM_TBlowfish_KeySetup)->Arg(16);
+BENCHMARK(BM_OpenSSL_KeySetup)->Arg(16);
+BENCHMARK(BM_TBlowfish_KeySetup)->Arg(56);
+BENCHMARK(BM_OpenSSL_KeySetup)->Arg(56);
+
+#define ZARVO_BF_PAIR(zarvo, peer, size) \
+  BENCHMARK(zarvo)->Arg(size);           \
+  BENCHMARK(peer)->Arg(size)
+ZARVO_BF_PAIR(BM_TBlowfish_CbcEncrypt, BM_OpenSSL_CbcEncrypt, 64);
+ZARVO_BF_PAIR(BM_TBlowfish_CbcEncrypt, BM_OpenSSL_CbcEncrypt, 1 << 10);
+ZARVO_BF_PAIR(BM_TBlowfish_CbcEncrypt, BM_OpenSSL_CbcEncrypt, 64 << 10);
+ZARVO_BF_PAIR(BM_TBlowfish_CbcEncrypt, BM_OpenSSL_CbcEncrypt, 16 << 20);
+ZARVO_BF_PAIR(BM_TBlowfish_CbcDecrypt, BM_OpenSSL_CbcDecrypt, 64);
+ZARVO_BF_PAIR(BM_TBlowfish_CbcDecrypt, BM_OpenSSL_CbcDecrypt, 1 << 10);
+ZARVO_BF_PAIR(BM_TBlowfish_CbcDecrypt, BM_OpenSSL_CbcDecrypt, 64 << 10);
+ZARVO_BF_PAIR(BM_TBlowfish_CbcDecrypt, BM_OpenSSL_CbcDecrypt, 16 << 20);
+#undef ZARVO_BF_PAIR
+
+}  // namespace

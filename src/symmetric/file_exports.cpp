@@ -1,0 +1,78 @@
+// Zarvo_EncryptFile and Zarvo_DecryptFile: whole files to and from the
+// encrypted-file format under a Base64 key.  The fourth argument is ignored.
+//
+// Each call acquires, in this order, the source stream, the destination
+// stream, the key scratch with the cipher, and the chunk scratch; the
+// holders give all of them back on every path.  Every write and the final
+// close of the destination are checked (code 2), so a call that reports 0
+// has left a complete file.  A destination that was opened is never
+// removed: a failed call leaves it as far as it was written.
+#include "cryptolib/codes.h"
+#include "frame/boundary.h"
+#include "frame/file_holder.h"
+#include "frame/scratch.h"
+#include "frame/velm_exception.h"
+#include "symmetric/base64_key.h"
+#include "symmetric/encrypted_file_reader.h"
+#include "symmetric/encrypted_file_writer.h"
+#include "zarvo.h"
+
+using zarvo::CallStatus;
+using zarvo::encrypted_file::ReadOutcome;
+
+namespace {
+
+bool paths_and_key(const char* source, const char* destination, const char* key) {
+  return source != nullptr && destination != nullptr && key != nullptr;
+}
+
+// Closes both files at the normal end; a destination whose buffered bytes
+// cannot be written out fails the call.
+void finish(zarvo::FileHolder& source, zarvo::FileHolder& destination) {
+  source.close();
+  if (!destination.close()) throw VelmException(zarvo::code::file);
+}
+
+}  // namespace
+
+extern "C" void ZARVO_CALL Zarvo_EncryptFile(const char* sourcePath, const char* destinationPath,
+                                             const char* keyText, int32_t /*reserved*/,
+                                             int* error) {
+  zarvo::run_export(
+      error, [&] { return paths_and_key(sourcePath, destinationPath, keyText); },
+      [&](CallStatus& status) {
+        zarvo::FileHolder source;
+        source.open(sourcePath, "rb");
+        zarvo::FileHolder destination;
+        destination.open(destinationPath, "wb");
+        zarvo::Base64Key key(keyText);
+        zarvo::ScratchBlock chunk(zarvo::encrypted_file::kWriterScratch);
+        if (zarvo::encrypted_file::write_encrypted_file(source.get(), destination.get(),
+                                                        key.cipher(), chunk.data(),
+                                                        chunk.size()) == ReadOutcome::read_error) {
+          status.report(zarvo::code::file);
+        }
+        finish(source, destination);
+      });
+}
+
+extern "C" void ZARVO_CALL Zarvo_DecryptFile(const char* sourcePath, const char* destinationPath,
+                                             const char* keyText, int32_t /*reserved*/,
+                                             int* error) {
+  zarvo::run_export(
+      error, [&] { return paths_and_key(sourcePath, destinationPath, keyText); },
+      [&](CallStatus& status) {
+        zarvo::FileHolder source;
+        source.open(sourcePath, "rb");
+        zarvo::FileHolder destination;
+        destination.open(destinationPath, "wb");
+        zarvo::Base64Key key(keyText);
+        zarvo::ScratchBlock chunk(zarvo::encrypted_file::kReaderScratch);
+        if (zarvo::encrypted_file::read_encrypted_file(source, destination.get(), key.cipher(),
+                                                       chunk.data(),
+                                                       chunk.size()) == ReadOutcome::read_error) {
+          status.report(zarvo::code::file);
+        }
+        finish(source, destination);
+      });
+}
