@@ -248,8 +248,74 @@ def rsa_decrypt(n, d):
         write("rsa_decrypt", name, data)
 
 
+# --- Blowfish ---------------------------------------------------------------
+
+def blowfish_cbc(key, data):
+    """Blowfish-CBC with a zero IV over whole blocks, by Python's
+    cryptography (where its version keeps Blowfish)."""
+    try:
+        from cryptography.hazmat.decrepit.ciphers.algorithms import Blowfish
+    except ImportError:
+        from cryptography.hazmat.primitives.ciphers.algorithms import Blowfish
+    from cryptography.hazmat.primitives.ciphers import Cipher, modes
+    enc = Cipher(Blowfish(key), modes.CBC(bytes(8))).encryptor()
+    return enc.update(data) + enc.finalize()
+
+
+def piece_input(flags, key, rest):
+    """flag byte, key piece with a 16-bit length, then the rest."""
+    return bytes([flags]) + struct.pack("<H", len(key)) + key + rest
+
+
+def decrypt_buffer():
+    key = b"sixteen byte key"
+    seeds = {
+        "empty-data": piece_input(0, key, b""),
+        "one-block": piece_input(0, key, bytes(range(8))),
+        "one-byte": piece_input(0, key, b"\x42"),
+        "seven-bytes": piece_input(0, key, bytes(range(7))),
+        "nine-bytes": piece_input(0, key, bytes(range(9))),
+        "long-odd": piece_input(0, key, bytes(range(200)) + b"\x01\x02\x03"),
+        "key-one-byte": piece_input(0, b"k", bytes(range(16))),
+        "key-72-bytes": piece_input(0, bytes(range(72)), bytes(range(24))),
+        "key-100-bytes": piece_input(0, bytes(range(100)), bytes(range(24))),
+        "key-empty": piece_input(0, b"", bytes(range(16))),
+        "key-text-raw": piece_input(1, b"c2l4dGVlbiBieXRlIGtleQ==", bytes(range(16))),
+        "key-text-not-base64": piece_input(1, b"***", bytes(range(16))),
+        "key-text-whitespace": piece_input(1, b" \n\t", bytes(range(16))),
+    }
+    for name, data in seeds.items():
+        write("decrypt_buffer", name, data)
+
+
+def encrypted_file(key, plaintext, pad_bytes):
+    pad = (8 - len(plaintext) % 8) % 8
+    return blowfish_cbc(key, plaintext + pad_bytes[:pad]) + bytes([pad])
+
+
+def decrypt_file():
+    key = b"sixteen byte key"
+    rng = random.Random(3)
+    pads = bytes(rng.getrandbits(8) for _ in range(8))
+    seeds = {}
+    for n in (0, 1, 7, 8, 100, 4095, 4096):
+        plain = bytes(rng.getrandbits(8) for _ in range(n))
+        seeds["file-%d" % n] = piece_input(0, key, encrypted_file(key, plain, pads))
+    seeds["empty-file"] = piece_input(0, key, b"")
+    seeds["pad-count-8"] = piece_input(0, key, bytes(16) + b"\x08")
+    seeds["pad-count-255"] = piece_input(0, key, bytes(16) + b"\xff")
+    seeds["length-not-8k-plus-1"] = piece_input(0, key, bytes(10))
+    seeds["pad-count-without-blocks"] = piece_input(0, key, b"\x03")
+    seeds["key-empty"] = piece_input(0, b"", bytes(9))
+    seeds["key-text-raw"] = piece_input(1, b"c2l4dGVlbiBieXRlIGtleQ==", bytes(17))
+    for name, data in seeds.items():
+        write("decrypt_file", name, data)
+
+
 def main():
     decode_base64()
+    decrypt_buffer()
+    decrypt_file()
     n, d, p, q = fixed_key()
     write_key_header(n, d, p, q)
     rsa_key_texts(n, d, p, q)
