@@ -2,6 +2,7 @@
 
 #include <nettle/yarrow.h>
 
+#include <atomic>
 #include <mutex>
 #include <new>
 
@@ -74,17 +75,22 @@ class SharedGenerator {
     // Built in static storage: nothing to allocate, nothing run at exit.
     alignas(SharedGenerator) static unsigned char storage[sizeof(SharedGenerator)];
     auto* g = new (storage) SharedGenerator();
-    created = g;
+    created.store(g, std::memory_order_release);
 #if !defined(_WIN32)
-    pthread_atfork([] { created->mutex_.lock(); }, [] { created->mutex_.unlock(); },
+    pthread_atfork([] { forking()->mutex_.lock(); }, [] { forking()->mutex_.unlock(); },
                    [] {
-                     created->child_ = true;
-                     created->mutex_.unlock();
+                     SharedGenerator* self = forking();
+                     self->child_ = true;
+                     self->mutex_.unlock();
                    });
 #endif
     return g;
   }
-  static inline SharedGenerator* created = nullptr;
+  // The fork handlers run on whichever thread forks.  glibc orders their
+  // registration before their calls with a lock of its own, which race
+  // detectors cannot see; the atomic makes that order visible.
+  static SharedGenerator* forking() noexcept { return created.load(std::memory_order_acquire); }
+  static inline std::atomic<SharedGenerator*> created{nullptr};
 
   bool forked() noexcept {
 #if defined(_WIN32)

@@ -14,6 +14,7 @@
 //     blocks before the padded one are the original's.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -99,10 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
   FUZZ_REQUIRE(out.size() == length - 1 - pad);
 
   // The same bytes as the buffer export makes of the ciphertext.
-  std::vector<uint8_t> buffer(contents.begin(), contents.end() - 1);
-  buffer.reserve(1);  // never a null pointer, even when empty
+  // (At least one byte, so that the pointer is never null.)
+  std::vector<uint8_t> buffer(std::max<std::size_t>(length - 1, 1));
+  std::copy(contents.begin(), contents.end() - 1, buffer.begin());
   error = -1;
-  Zarvo_DecryptBuffer(buffer.data(), static_cast<uint32_t>(buffer.size()), key_text.c_str(), 0,
+  Zarvo_DecryptBuffer(buffer.data(), static_cast<uint32_t>(length - 1), key_text.c_str(), 0,
                       &error);
   FUZZ_REQUIRE(error == ZARVO_OK);
   FUZZ_REQUIRE(std::equal(out.begin(), out.end(), buffer.begin()));
