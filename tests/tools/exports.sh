@@ -5,15 +5,12 @@ lib="$1"
 expected=$(sed -n 's/^ *\([A-Za-z_]*\);$/\1/p' "$ZARVO_SOURCE_DIR/src/zarvo.map" | sort)
 [ "$(echo "$expected" | wc -l)" -eq 18 ] || { echo "the version script must list 18 names"; exit 1; }
 actual=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TtWwDdBbRrVvi]$/ {print $3}' | sed 's/@.*//' | sort -u)
-# The exports defined in the sources so far; all eighteen once complete.
-built=$(grep -rhoE 'ZARVO_CALL +[A-Za-z_]+\(' "$ZARVO_SOURCE_DIR/src" | sed -E 's/ZARVO_CALL +//; s/\(//' | sort -u)
 extra=$(comm -13 <(echo "$expected") <(echo "$actual"))
-missing=$(comm -23 <(echo "$built") <(echo "$actual"))
-echo "exports defined so far: $(echo "$built" | wc -l) of 18"
+missing=$(comm -23 <(echo "$expected") <(echo "$actual"))
 status=0
 if [ -n "$extra" ]; then echo "exported but not in the API:"; echo "$extra"; status=1; fi
 if [ -n "$missing" ]; then echo "in the API but not exported:"; echo "$missing"; status=1; fi
 soname=$(objdump -p "$lib" | awk '$1 == "SONAME" {print $2}')
 [ "$soname" = "libzarvo.so.1" ] || { echo "SONAME is '$soname', expected libzarvo.so.1"; status=1; }
-[ $status -eq 0 ] && echo "exports: only names of the API, every defined export present; SONAME $soname"
+[ $status -eq 0 ] && echo "exports: the eighteen names of the API and nothing else; SONAME $soname"
 exit $status

@@ -1,0 +1,37 @@
+// Small pieces the subcommands share.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "library.h"
+#include "secret.h"
+
+namespace zarvo_cli {
+
+// Largest key, ciphertext or signature text the tool reads: far above the
+// text of a 16384-bit private key.
+inline constexpr std::size_t kTextLimit = 1 << 16;
+
+// Prints "zarvo: <command>: <message>" on standard error.
+void report(const std::string& command, const std::string& message);
+void warn_if_readable_by_others(const std::string& command, const std::string& path);
+
+std::string to_hex(std::span<const uint8_t> bytes);
+
+// Adds -a/--algorithm (sha1 or md5).
+CLI::Option* add_digest_option(CLI::App& sub, Digest& digest);
+
+// The digest text of a file, or of standard input for "-".
+std::string digest_of(const std::string& source, Digest digest);
+
+// Decodes a digest text the library produced.
+std::vector<uint8_t> digest_bytes(const std::string& text);
+
+std::string read_public_key(const std::string& path);
+Secret read_private_key(const std::string& command, const std::string& path);
+
+}  // namespace zarvo_cli

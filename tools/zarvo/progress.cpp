@@ -1,0 +1,129 @@
+#include "progress.h"
+
+#include <dirent.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+namespace zarvo_cli {
+namespace {
+
+std::string human_bytes(double n) {
+  static const char* const units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+  int unit = 0;
+  while (n >= 1024.0 && unit < 4) {
+    n /= 1024.0;
+    ++unit;
+  }
+  // Fixed width, so that the bar does not move as the numbers change.
+  char text[32];
+  snprintf(text, sizeof text, unit == 0 ? "%7.0f %-3s" : "%7.1f %-3s", n, units[unit]);
+  return text;
+}
+
+std::string clock_text(double seconds) {
+  const long s = static_cast<long>(seconds + 0.5);
+  char text[32];
+  if (s >= 3600)
+    snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+  else
+    snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+  return text;
+}
+
+int terminal_width() {
+  winsize ws{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 20) return ws.ws_col;
+  return 80;
+}
+
+// The offset of the open descriptor on the given file, or -1 when none is
+// open.  Only this process's descriptors are looked at.
+off_t offset_of(dev_t device, ino_t inode, int& cached_fd) {
+  auto matches = [&](int fd) {
+    struct stat st {};
+    return fstat(fd, &st) == 0 && st.st_dev == device && st.st_ino == inode;
+  };
+  if (cached_fd >= 0 && matches(cached_fd)) return lseek(cached_fd, 0, SEEK_CUR);
+  cached_fd = -1;
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) return -1;
+  const int own = dirfd(dir);
+  while (dirent* entry = readdir(dir)) {
+    char* end = nullptr;
+    const long fd = strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0' || fd == own || fd <= STDERR_FILENO) continue;
+    if (matches(static_cast<int>(fd))) {
+      cached_fd = static_cast<int>(fd);
+      break;
+    }
+  }
+  closedir(dir);
+  return cached_fd >= 0 ? lseek(cached_fd, 0, SEEK_CUR) : -1;
+}
+
+}  // namespace
+
+Progress::Progress(const std::string& label, const std::string& input, bool enabled)
+    : label_(label) {
+  if (!enabled || !isatty(STDERR_FILENO)) return;
+  struct stat st {};
+  if (stat(input.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  size_ = static_cast<uint64_t>(st.st_size);
+  if (size_ < kThreshold) return;
+  device_ = st.st_dev;
+  inode_ = st.st_ino;
+  watcher_ = std::jthread([this](std::stop_token stop) { watch(stop); });
+}
+
+Progress::~Progress() {
+  if (!watcher_.joinable()) return;
+  watcher_.request_stop();
+  watcher_.join();
+  fputs("\r\033[K", stderr);  // the bar goes when the work is done
+  fflush(stderr);
+}
+
+void Progress::watch(const std::stop_token& stop) {
+  using clock = std::chrono::steady_clock;
+  const auto start = clock::now();
+  std::mutex mutex;
+  std::condition_variable_any wake;
+  int fd = -1;
+  std::unique_lock lock(mutex);
+  while (!stop.stop_requested()) {
+    wake.wait_for(lock, stop, std::chrono::milliseconds(250), [] { return false; });
+    if (stop.stop_requested()) break;
+    const off_t position = offset_of(device_, inode_, fd);
+    if (position < 0) continue;
+    const double done = static_cast<double>(position);
+    const double total = static_cast<double>(size_);
+    const double seconds = std::chrono::duration<double>(clock::now() - start).count();
+    const double rate = seconds > 0 ? done / seconds : 0;
+    const double fraction = total > 0 ? (done > total ? 1.0 : done / total) : 1.0;
+    std::string tail =
+        "  " + human_bytes(done) + " / " + human_bytes(total) + "  " + human_bytes(rate) + "/s";
+    tail += "  " + (rate > 0 ? clock_text((total - done) / rate) : std::string("--:--")) + " left";
+    char percent[8];
+    snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(fraction * 100));
+    const int room = terminal_width() - 1 - static_cast<int>(label_.size() + tail.size()) - 9;
+    std::string bar;
+    if (room >= 10) {
+      const int width = room > 40 ? 40 : room;
+      const int filled = static_cast<int>(fraction * width);
+      bar = " [" + std::string(static_cast<std::size_t>(filled), '#') +
+            std::string(static_cast<std::size_t>(width - filled), '.') + "]";
+    }
+    fprintf(stderr, "\r\033[K%s %s%s%s", label_.c_str(), percent, bar.c_str(), tail.c_str());
+    fflush(stderr);
+  }
+}
+
+}  // namespace zarvo_cli
