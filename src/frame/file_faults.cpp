@@ -27,7 +27,7 @@ std::atomic<unsigned long> injected{0};
 
 struct Cookie {
   int fd;
-  int64_t limit;     // bytes that may still pass, kNever for no limit
+  int64_t limit;  // bytes that may still pass, kNever for no limit
   bool close_fails;
 };
 

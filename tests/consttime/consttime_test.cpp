@@ -158,9 +158,9 @@ TEST(ConstantTime, Type1Check) {
     bool valid;
   };
   const std::size_t zero_at = k - data.size() - 1;
-  for (const Case c : {Case{-1, 0, true}, Case{0, 1, false}, Case{1, 2, false}, Case{5, 0x7F, false},
-                       Case{9, 0x00, false}, Case{10, 0x00, true},
-                       Case{static_cast<int>(zero_at), 0xFF, false}}) {
+  for (const Case c :
+       {Case{-1, 0, true}, Case{0, 1, false}, Case{1, 2, false}, Case{5, 0x7F, false},
+        Case{9, 0x00, false}, Case{10, 0x00, true}, Case{static_cast<int>(zero_at), 0xFF, false}}) {
     std::vector<uint8_t> em(k);
     zarvo::rsa::type1_pad(data.data(), data.size(), em.data(), k);
     if (c.spoil >= 0) em[static_cast<std::size_t>(c.spoil)] = c.value;

@@ -39,7 +39,6 @@ std::vector<char> buffer(const std::string& text) {
   return buf;
 }
 
-
 // Sweeps one in-place export and returns its output on the clean run.
 template <typename Call>
 std::string sweep(const std::string& name, const std::string& input, Call call) {
@@ -90,15 +89,13 @@ TEST(AllocationFailure, MakeKeys) {
 TEST(AllocationFailure, EncryptWithPublicAndDecryptWithPrivate) {
   const Pair& keys = pair();
   const std::string message = "c2l4dGVlbiBieXRlIG1zZw==";
-  const std::string sealed =
-      sweep("Zarvo_EncryptWithPublic", message, [&](char* text, int* error) {
-        Zarvo_EncryptWithPublic(text, kRoom, keys.public_text.c_str(), 0, kBits, error);
-      });
+  const std::string sealed = sweep("Zarvo_EncryptWithPublic", message, [&](char* text, int* error) {
+    Zarvo_EncryptWithPublic(text, kRoom, keys.public_text.c_str(), 0, kBits, error);
+  });
   ASSERT_FALSE(sealed.empty());
-  const std::string opened =
-      sweep("Zarvo_DecryptWithPrivate", sealed, [&](char* text, int* error) {
-        Zarvo_DecryptWithPrivate(text, keys.private_text.c_str(), 0, error);
-      });
+  const std::string opened = sweep("Zarvo_DecryptWithPrivate", sealed, [&](char* text, int* error) {
+    Zarvo_DecryptWithPrivate(text, keys.private_text.c_str(), 0, error);
+  });
   EXPECT_EQ(opened, message);
 }
 

@@ -199,9 +199,10 @@ TEST(WriteFailure, FileExportsReportEveryFailedWrite) {
       if (!encrypting)
         EXPECT_TRUE(std::equal(out.begin(), out.end(), expected.begin()));
       else
-        EXPECT_TRUE(std::equal(out.begin(), out.begin() + static_cast<long>(std::min<uint64_t>(
-                                                              out.size(), kLength / 8 * 8)),
-                               expected.begin()));
+        EXPECT_TRUE(std::equal(
+            out.begin(),
+            out.begin() + static_cast<long>(std::min<uint64_t>(out.size(), kLength / 8 * 8)),
+            expected.begin()));
     }
   }
 }
@@ -236,8 +237,7 @@ TEST(WriteFailure, FileSizeLimitMetInAChild) {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit cap{limit, limit};
         if (::setrlimit(RLIMIT_FSIZE, &cap) != 0) ::_exit(100);
-        const int error =
-            encrypting ? encrypt_file(f.plain, f.out) : decrypt_file(f.sealed, f.out);
+        const int error = encrypting ? encrypt_file(f.plain, f.out) : decrypt_file(f.sealed, f.out);
         ::_exit(error);
       }
       int status = 0;

@@ -34,8 +34,8 @@ std::vector<uint8_t> reference_decrypt(const std::vector<uint8_t>& key,
   std::vector<uint8_t> out(data.size());
   const std::size_t whole = data.size() / 8 * 8;
   unsigned char iv[8] = {};
-  if (whole != 0) BF_cbc_encrypt(data.data(), out.data(), static_cast<long>(whole), &schedule, iv,
-                                 BF_DECRYPT);
+  if (whole != 0)
+    BF_cbc_encrypt(data.data(), out.data(), static_cast<long>(whole), &schedule, iv, BF_DECRYPT);
   // BF_cbc_encrypt leaves the last ciphertext block in iv.
   if (whole != data.size()) {
     unsigned char mask[8];

@@ -25,8 +25,8 @@ namespace fuzz {
   std::abort();
 }
 
-#define FUZZ_REQUIRE(cond) \
-  do {                     \
+#define FUZZ_REQUIRE(cond)                                \
+  do {                                                    \
     if (!(cond)) ::fuzz::fail(#cond, __FILE__, __LINE__); \
   } while (0)
 
@@ -112,8 +112,7 @@ class Guarded {
 // Standard Base64 of bytes, written here without the library so that the
 // harnesses can build texts for the exports.
 inline std::string base64(const std::vector<uint8_t>& bytes) {
-  static const char alphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {

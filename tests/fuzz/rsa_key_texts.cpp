@@ -84,10 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const bool encrypting = which == 0 || which == 2;
   const bool wants_private = which == 1 || which == 2;
   const bool fixed_key = (mode & 4) == 0;
-  const std::string key =
-      fixed_key ? (wants_private ? fuzz::kFixedPrivateKey : fuzz::kFixedPublicKey)
-      : mode & 8 ? std::string(key_bytes.begin(), key_bytes.end()).c_str()
-                 : fuzz::base64(key_bytes);
+  const std::string key = fixed_key
+                              ? (wants_private ? fuzz::kFixedPrivateKey : fuzz::kFixedPublicKey)
+                          : mode & 8 ? std::string(key_bytes.begin(), key_bytes.end()).c_str()
+                                     : fuzz::base64(key_bytes);
   const std::string text = mode & 16 ? std::string(text_bytes.begin(), text_bytes.end()).c_str()
                                      : fuzz::base64(text_bytes);
 

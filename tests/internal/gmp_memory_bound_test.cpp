@@ -229,10 +229,10 @@ TEST(GmpMemoryBound, RecordsClaimingMoreAreRefusedBeforeGmpSeesThem) {
   // Number records whose length field claims 4 GiB (with and without bytes
   // behind it), one byte over the limit, and 1 MiB.
   const auto claim = [](uint32_t length, std::size_t present) {
-    std::vector<uint8_t> r = {zarvo::record::kTagNumber, zarvo::record::kVersion,
-                              static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
-                              static_cast<uint8_t>(length >> 16),
-                              static_cast<uint8_t>(length >> 24)};
+    std::vector<uint8_t> r = {
+        zarvo::record::kTagNumber,          zarvo::record::kVersion,
+        static_cast<uint8_t>(length),       static_cast<uint8_t>(length >> 8),
+        static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)};
     r.insert(r.end(), present, 0xFF);
     return r;
   };

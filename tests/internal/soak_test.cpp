@@ -45,7 +45,8 @@ std::vector<uint8_t> read_file(const fs::path& path) {
 
 void write_file(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 // A pointer to the bytes that is never null, even for no bytes.
@@ -101,7 +102,6 @@ KeyPair make_keys() {
   return {pub.data(), priv.data()};
 }
 
-
 std::string seal(const std::string& text, const std::string& key) {
   std::vector<char> buf(kText);
   std::memcpy(buf.data(), text.c_str(), text.size() + 1);
@@ -151,9 +151,9 @@ struct Oracle {
   std::vector<std::vector<uint8_t>> encrypted, encrypted_plain;
   KeyPair pair;
   std::string message = "bWVzc2FnZSBmb3IgdGhlIHBhaXI=";
-  std::string sealed;      // the message under pair.public_text
-  std::string digest;      // a digest text to sign
-  std::string signature;   // its signature, deterministic
+  std::string sealed;     // the message under pair.public_text
+  std::string digest;     // a digest text to sign
+  std::string signature;  // its signature, deterministic
 };
 
 Oracle make_oracle() {
@@ -354,11 +354,11 @@ TEST(Soak, ForkWhileOtherThreadsDrawGivesTheChildItsOwnBytes) {
     forking = false;
     EXPECT_EQ(error, ZARVO_OK);
 
-    // A child stuck on a lock never writes; give up on it after a minute
+    // A child stuck on a lock never writes; give up on it after half a minute
     // rather than hang the suite.
     unsigned char theirs[32] = {};
     pollfd p{fds[0], POLLIN, 0};
-    const bool ready = ::poll(&p, 1, 60000) == 1;
+    const bool ready = ::poll(&p, 1, 30000) == 1;
     EXPECT_TRUE(ready) << "the child of fork " << f << " hung";
     const bool got = ready && ::read(fds[0], theirs, sizeof theirs) == sizeof theirs;
     ::close(fds[0]);
