@@ -1,5 +1,6 @@
-// CodificarBuffer and DecodificarBuffer build nothing of their own: no run
-// can inject an allocation failure, and both succeed unchanged.
+// CodificarBuffer, DecodificarBuffer and Zarvo_GetVersion build nothing of
+// their own: no run can inject an allocation failure, and all succeed
+// unchanged.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +8,7 @@
 #include "failure_points.h"
 #include "zarvo.h"
 
-TEST(AllocationFailure, Base64ExportsAllocateNothing) {
+TEST(AllocationFailure, ExportsThatAllocateNothing) {
   const unsigned char bytes[] = {1, 2, 3, 4, 5};
   for (FailurePoints points("CodificarBuffer"); points.next();) {
     char text[9] = {};
@@ -30,5 +31,11 @@ TEST(AllocationFailure, Base64ExportsAllocateNothing) {
     EXPECT_EQ(length, 5u);
     EXPECT_EQ(std::memcmp(out, bytes, 5), 0);
     EXPECT_EQ(error, 7);
+  }
+  for (FailurePoints points("Zarvo_GetVersion"); points.next();) {
+    points.arm();
+    const int32_t version = Zarvo_GetVersion();
+    ASSERT_FALSE(points.fired()) << "Zarvo_GetVersion allocated";
+    EXPECT_EQ(version, 65537);
   }
 }
