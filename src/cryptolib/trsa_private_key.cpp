@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "cryptolib/codes.h"
+#include "cryptolib/constant_time.h"
 #include "cryptolib/eme_oaep.h"
 #include "cryptolib/nettle_random.h"
 #include "cryptolib/nettle_rsa_view.h"
@@ -64,8 +65,10 @@ TMegaNum TRSAPrivateKey::RaizPrivada(const TMegaNum& x) const {
   TYarrow generator;
   zarvo::NettleRandom random(generator);
   TMegaNum root;
-  const int ok = rsa_compute_root_tr(&view.pub, &view.key, &random, &zarvo::NettleRandom::draw,
-                                     root.get(), x.get());
+  int ok = rsa_compute_root_tr(&view.pub, &view.key, &random, &zarvo::NettleRandom::draw,
+                               root.get(), x.get());
+  // Whether the result passed nettle's check is public.
+  ZARVO_CT_DECLASSIFY(&ok, sizeof ok);
   random.rethrow_failure();
   if (ok == 0) throw VelmException(zarvo::code::decrypt);
   return root;
@@ -79,7 +82,9 @@ uint32_t TRSAPrivateKey::Desencriptar(const TMegaNum& c, uint8_t* out, uint32_t 
 
   zarvo::ScratchBlock em(k);
   zarvo::rsa::to_octets(m.get(), em.data(), k);
-  const zarvo::rsa::OaepDecoded decoded = zarvo::rsa::eme_oaep_decode(em.data(), k);
+  zarvo::rsa::OaepDecoded decoded = zarvo::rsa::eme_oaep_decode(em.data(), k);
+  // Valid or not, and the message's length, are what the call reveals.
+  ZARVO_CT_DECLASSIFY(&decoded, sizeof decoded);
   // The one branch on the outcome, taken after every check has been made.
   if (decoded.valid == 0) throw VelmException(zarvo::code::decrypt);
 

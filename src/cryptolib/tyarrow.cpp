@@ -3,7 +3,6 @@
 #include <nettle/yarrow.h>
 
 #include <mutex>
-#include <new>
 
 #include "cryptolib/codes.h"
 #include "cryptolib/os_entropy.h"
@@ -19,15 +18,18 @@ namespace {
 
 constexpr std::size_t kSeedBytes = 32;
 
-// The process-wide generator.  It lives for the whole process and is never
+// The process-wide generator.
+//
+// It is constant-initialised (no constructor runs, so no first-use guard
+// exists that a fork could leave half-taken in the child) and never
 // destroyed, so calls made while other static objects are torn down still
-// find it.
+// find it.  Its fork handlers are registered when the library is loaded;
+// they hold the generator's lock across fork(), so the child never inherits
+// it locked by a thread it does not have, and the child then reseeds
+// before its first draw.
 class SharedGenerator {
  public:
-  static SharedGenerator& instance() noexcept {
-    static SharedGenerator* g = create();
-    return *g;
-  }
+  constexpr SharedGenerator() noexcept = default;
 
   void draw(uint8_t* out, std::size_t n) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -63,29 +65,16 @@ class SharedGenerator {
     return stops_;
   }
 
- private:
-  SharedGenerator() noexcept { yarrow256_init(&ctx_, 0, nullptr); }
-
-  // The fork handlers are registered once the generator exists, so they
-  // never run against a half-built one.  The generator's lock is held across
-  // fork(), so the child never inherits it locked by a thread it does not
-  // have; the child then reseeds before its first draw.
-  static SharedGenerator* create() noexcept {
-    // Built in static storage: nothing to allocate, nothing run at exit.
-    alignas(SharedGenerator) static unsigned char storage[sizeof(SharedGenerator)];
-    auto* g = new (storage) SharedGenerator();
-    created = g;
 #if !defined(_WIN32)
-    pthread_atfork([] { created->mutex_.lock(); }, [] { created->mutex_.unlock(); },
-                   [] {
-                     created->child_ = true;
-                     created->mutex_.unlock();
-                   });
-#endif
-    return g;
+  void before_fork() noexcept { mutex_.lock(); }
+  void after_fork_in_parent() noexcept { mutex_.unlock(); }
+  void after_fork_in_child() noexcept {
+    child_ = true;
+    mutex_.unlock();
   }
-  static inline SharedGenerator* created = nullptr;
+#endif
 
+ private:
   bool forked() noexcept {
 #if defined(_WIN32)
     return false;
@@ -99,6 +88,10 @@ class SharedGenerator {
   void reseed_locked() {
     uint8_t seed[kSeedBytes];
     zarvo::os_entropy(seed, sizeof seed);
+    if (!initialised_) {
+      yarrow256_init(&ctx_, 0, nullptr);
+      initialised_ = true;
+    }
     yarrow256_seed(&ctx_, sizeof seed, seed);
     zarvo::secure_wipe(seed, sizeof seed);
     seeded_ = true;
@@ -109,7 +102,8 @@ class SharedGenerator {
   }
 
   std::mutex mutex_;
-  yarrow256_ctx ctx_;
+  yarrow256_ctx ctx_{};
+  bool initialised_ = false;
   bool seeded_ = false;
   uint32_t users_ = 0;
   uint64_t starts_ = 0;
@@ -120,19 +114,37 @@ class SharedGenerator {
 #endif
 };
 
+// Holds the generator without ever running its destructor.
+union Holder {
+  constexpr Holder() noexcept : generator() {}
+  ~Holder() {}
+  SharedGenerator generator;
+};
+
+constinit Holder holder;
+
+SharedGenerator& shared() noexcept { return holder.generator; }
+
+#if !defined(_WIN32)
+// Registered while the library is loaded, before any call can draw.
+[[maybe_unused]] const int fork_handlers_registered =
+    pthread_atfork([] { shared().before_fork(); }, [] { shared().after_fork_in_parent(); },
+                   [] { shared().after_fork_in_child(); });
+#endif
+
 }  // namespace
 
 void TYarrow::ObtenerBloque(uint8_t* buffer, uint32_t n) { SacarBytes(buffer, n); }
 
 void TYarrow::SacarBytes(uint8_t* buffer, uint32_t n) {
   if (buffer == nullptr || n == 0) return;
-  SharedGenerator::instance().draw(buffer, n);
+  shared().draw(buffer, n);
 }
 
-void TYarrow::LanzarRecolectorEntropia() { SharedGenerator::instance().start_collector(); }
+void TYarrow::LanzarRecolectorEntropia() { shared().start_collector(); }
 
-void TYarrow::DetenerRecolectorEntropia() noexcept { SharedGenerator::instance().stop_collector(); }
+void TYarrow::DetenerRecolectorEntropia() noexcept { shared().stop_collector(); }
 
-uint32_t TYarrow::UsuariosRecolector() noexcept { return SharedGenerator::instance().users(); }
-uint64_t TYarrow::LanzamientosRecolector() noexcept { return SharedGenerator::instance().starts(); }
-uint64_t TYarrow::DetencionesRecolector() noexcept { return SharedGenerator::instance().stops(); }
+uint32_t TYarrow::UsuariosRecolector() noexcept { return shared().users(); }
+uint64_t TYarrow::LanzamientosRecolector() noexcept { return shared().starts(); }
+uint64_t TYarrow::DetencionesRecolector() noexcept { return shared().stops(); }
