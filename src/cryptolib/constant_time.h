@@ -9,6 +9,20 @@
 #include <cstddef>
 #include <cstdint>
 
+// The constant-time checks run the secret-handling code under valgrind's
+// memcheck with every secret marked undefined, so that a branch or a memory
+// index that depends on one is reported.  Test builds with
+// ZARVO_CONSTTIME_VALIDATION mark, with ZARVO_CT_DECLASSIFY, the few values
+// that are meant to become public once computed: the success flag of a
+// decryption and the length of its output.  In every other build the macro
+// does nothing.
+#if defined(ZARVO_CONSTTIME_VALIDATION)
+#include <valgrind/memcheck.h>
+#define ZARVO_CT_DECLASSIFY(address, size) VALGRIND_MAKE_MEM_DEFINED((address), (size))
+#else
+#define ZARVO_CT_DECLASSIFY(address, size) ((void)0)
+#endif
+
 namespace zarvo::ct {
 
 inline uint32_t value_barrier(uint32_t x) noexcept {

@@ -13,8 +13,9 @@ namespace zarvo::rsa {
 // Pads the n data bytes into the k bytes at em.  Requires n <= k - 11.
 void type1_pad(const uint8_t* data, std::size_t n, uint8_t* em, std::size_t k) noexcept;
 
-// Checks the k bytes at em.  When they are a type 1 block, stores where its
-// data starts and how long it is and returns true.
+// Checks the k bytes at em, without branches or indexes that depend on
+// them.  When they are a type 1 block, stores where its data starts and how
+// long it is and returns true.
 bool type1_unpad(const uint8_t* em, std::size_t k, std::size_t* offset,
                  std::size_t* length) noexcept;
 

@@ -1,6 +1,7 @@
 #include "frame/file_holder.h"
 
 #include "cryptolib/codes.h"
+#include "frame/file_faults.h"
 #include "frame/velm_exception.h"
 
 namespace zarvo {
@@ -8,7 +9,11 @@ namespace zarvo {
 FileHolder::~FileHolder() { close(); }
 
 void FileHolder::open(const char* path, const char* mode) {
+#if defined(ZARVO_FAULT_INJECTION)
+  file_ = fault::open_file(path, mode);
+#else
   file_ = std::fopen(path, mode);
+#endif
   if (file_ == nullptr) throw VelmException(code::file);
 }
 

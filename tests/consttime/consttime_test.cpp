@@ -1,0 +1,248 @@
+// Constant-time checks.  Run under valgrind's memcheck (CTest runs this
+// binary only that way), every secret below is marked undefined before the
+// code under test sees it, so any conditional jump or memory index that
+// depends on a secret is reported and fails the run; the code itself marks
+// as public only the success flag and the length of its output
+// (ZARVO_CT_DECLASSIFY).  The test then marks the results it checks as
+// defined.  Outside valgrind the marks do nothing and the cases still
+// check the results.
+#include <gmp.h>
+#include <gtest/gtest.h>
+#include <valgrind/memcheck.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "cryptolib/constant_time.h"
+#include "cryptolib/eme_oaep.h"
+#include "cryptolib/emsa_type1.h"
+#include "cryptolib/rsa_octets.h"
+#include "cryptolib/tmeganum.h"
+#include "cryptolib/trsa_cipher.h"
+#include "cryptolib/trsa_private_key.h"
+#include "cryptolib/tyarrow.h"
+#include "frame/memory_streams.h"
+#include "frame/velm_exception.h"
+#include "zarvo.h"
+
+namespace {
+
+template <typename T>
+void secret(T* p, std::size_t n = 1) {
+  VALGRIND_MAKE_MEM_UNDEFINED(p, n * sizeof(T));
+}
+template <typename T>
+void reveal(T* p, std::size_t n = 1) {
+  VALGRIND_MAKE_MEM_DEFINED(p, n * sizeof(T));
+}
+
+// Marks the limbs of a number undefined.  keep_odd leaves the lowest bit
+// defined: the factors and D of every RSA key are odd, and nettle and GMP
+// check that parity before they start.
+void secret(const TMegaNum& x, bool keep_odd = false) {
+  auto* limbs = const_cast<mp_limb_t*>(mpz_limbs_read(x.get()));
+  const std::size_t n = mpz_size(x.get());
+  secret(limbs, n);
+  if (keep_odd && n > 0) {
+    // Validity bits: 0 is defined, 1 undefined, for every bit of the limb.
+    mp_limb_t vbits = ~mp_limb_t{1};
+    VALGRIND_SET_VBITS(limbs, &vbits, sizeof vbits);
+  }
+}
+void reveal(const TMegaNum& x) {
+  reveal(const_cast<mp_limb_t*>(mpz_limbs_read(x.get())), mpz_size(x.get()));
+}
+
+// A 1024-bit key, generated once from the process's generator.
+const TRSAPrivateKey& key() {
+  static const TRSAPrivateKey k = [] {
+    TYarrow generator;
+    return TRSAPrivateKey(generator, 1024, false, 0.9999, nullptr);
+  }();
+  return k;
+}
+
+void hide_key(const TRSAPrivateKey& k) {
+  secret(k.D(), true);
+  secret(k.P(), true);
+  secret(k.Q(), true);
+  secret(k.DP());
+  secret(k.DQ());
+  secret(k.QInv());
+}
+
+void show_key(const TRSAPrivateKey& k) {
+  for (const TMegaNum* x : {&k.D(), &k.P(), &k.Q(), &k.DP(), &k.DQ(), &k.QInv()}) reveal(*x);
+}
+
+template <typename F>
+int code_of(F&& f) {
+  try {
+    f();
+  } catch (const VelmException& e) {
+    return e.Codigo();
+  }
+  return 0;
+}
+
+}  // namespace
+
+TEST(ConstantTime, ComparisonHelpers) {
+  using namespace zarvo::ct;
+  for (uint32_t a : {0u, 1u, 0x80000000u, 0xFFFFFFFFu}) {
+    for (uint32_t b : {0u, 1u, 0xFFFFFFFFu}) {
+      uint32_t x = a, y = b;
+      secret(&x);
+      secret(&y);
+      uint32_t r[5] = {is_zero(x), is_nonzero(x), equal(x, y), select(equal(x, y), x, y),
+                       select(is_zero(x), 7u, 9u)};
+      reveal(r, 5);
+      EXPECT_EQ(r[0], a == 0 ? ~0u : 0u);
+      EXPECT_EQ(r[1], a != 0 ? ~0u : 0u);
+      EXPECT_EQ(r[2], a == b ? ~0u : 0u);
+      EXPECT_EQ(r[3], b);
+      EXPECT_EQ(r[4], a == 0 ? 7u : 9u);
+    }
+  }
+  uint8_t p[64], q[64];
+  for (int differ : {-1, 0, 31, 63}) {
+    for (int i = 0; i < 64; ++i) p[i] = q[i] = static_cast<uint8_t>(i * 37);
+    if (differ >= 0) q[differ] ^= 0x10;
+    secret(p, 64);
+    secret(q, 64);
+    uint32_t same = bytes_equal(p, q, 64);
+    reveal(&same);
+    EXPECT_EQ(same, differ < 0 ? ~0u : 0u) << differ;
+  }
+}
+
+TEST(ConstantTime, OaepDecoding) {
+  constexpr std::size_t k = 128;
+  const uint8_t seed[20] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+  // Valid blocks of several message lengths, then every way to spoil one:
+  // the leading byte, the label hash, a byte in the zero run, no separator.
+  struct Case {
+    std::size_t length;
+    int spoil;  // -1: valid; else the byte of em to change (after masking)
+  };
+  for (const Case c : {Case{0, -1}, Case{1, -1}, Case{16, -1}, Case{k - 42, -1}, Case{16, 0},
+                       Case{16, 1}, Case{16, 40}, Case{16, 100}, Case{k - 42, 127}}) {
+    std::vector<uint8_t> message(c.length);
+    for (std::size_t i = 0; i < c.length; ++i) message[i] = static_cast<uint8_t>(i + 1);
+    std::vector<uint8_t> em(k);
+    zarvo::rsa::eme_oaep_encode(message.data(), message.size(), seed, em.data(), k);
+    if (c.spoil >= 0) em[static_cast<std::size_t>(c.spoil)] ^= 0x01;
+    secret(em.data(), k);
+    zarvo::rsa::OaepDecoded d = zarvo::rsa::eme_oaep_decode(em.data(), k);
+    reveal(&d);
+    reveal(em.data(), k);
+    SCOPED_TRACE("length " + std::to_string(c.length) + ", spoiled " + std::to_string(c.spoil));
+    if (c.spoil >= 0) {
+      EXPECT_EQ(d.valid, 0u);
+      continue;
+    }
+    EXPECT_EQ(d.valid, ~0u);
+    ASSERT_EQ(d.length, c.length);
+    EXPECT_EQ(std::memcmp(em.data() + d.offset, message.data(), c.length), 0);
+  }
+}
+
+TEST(ConstantTime, Type1Check) {
+  constexpr std::size_t k = 128;
+  const std::vector<uint8_t> data(20, 0xAB);
+  struct Case {
+    int spoil;  // -1: valid; else the byte to set to `value`
+    uint8_t value;
+    bool valid;
+  };
+  const std::size_t zero_at = k - data.size() - 1;
+  for (const Case c :
+       {Case{-1, 0, true}, Case{0, 1, false}, Case{1, 2, false}, Case{5, 0x7F, false},
+        Case{9, 0x00, false}, Case{10, 0x00, true}, Case{static_cast<int>(zero_at), 0xFF, false}}) {
+    std::vector<uint8_t> em(k);
+    zarvo::rsa::type1_pad(data.data(), data.size(), em.data(), k);
+    if (c.spoil >= 0) em[static_cast<std::size_t>(c.spoil)] = c.value;
+    secret(em.data(), k);
+    std::size_t offset = 0, length = 0;
+    const bool ok = zarvo::rsa::type1_unpad(em.data(), k, &offset, &length);
+    reveal(em.data(), k);
+    SCOPED_TRACE("byte " + std::to_string(c.spoil));
+    EXPECT_EQ(ok, c.valid);
+    if (ok && c.spoil < 0) {
+      EXPECT_EQ(length, data.size());
+      EXPECT_EQ(std::memcmp(em.data() + offset, data.data(), length), 0);
+    }
+  }
+}
+
+// x^D mod N by the checked, blinded CRT operation, with every private value
+// of the key undefined.
+TEST(ConstantTime, PrivateKeyOperation) {
+  const TRSAPrivateKey& k = key();
+  for (unsigned long seed : {1ul, 2ul, 3ul}) {
+    TMegaNum x;
+    gmp_randstate_t state;
+    gmp_randinit_default(state);
+    gmp_randseed_ui(state, seed);
+    mpz_urandomm(x.get(), state, k.N().get());
+    gmp_randclear(state);
+    TMegaNum expected;
+    mpz_powm(expected.get(), x.get(), k.D().get(), k.N().get());
+
+    hide_key(k);
+    const TMegaNum root = k.RaizPrivada(x);
+    show_key(k);
+    reveal(root);
+    EXPECT_EQ(mpz_cmp(root.get(), expected.get()), 0);
+  }
+}
+
+// The whole OAEP decryption: the private operation, the conversion to
+// bytes and the decoding, for a valid ciphertext and for ciphertexts whose
+// blocks fail the decoding.
+TEST(ConstantTime, OaepDecryption) {
+  const TRSAPrivateKey& k = key();
+  TYarrow generator;
+  const std::vector<uint8_t> message = {'s', 'e', 'c', 'r', 'e', 't'};
+  const TMegaNum good = k.Encriptar(generator, message.data(), 6);
+  TMegaNum bad;
+  mpz_add_ui(bad.get(), good.get(), 1);
+  TMegaNum tiny;
+  mpz_set_ui(tiny.get(), 2);
+  for (const TMegaNum* c : std::initializer_list<const TMegaNum*>{&good, &bad, &tiny}) {
+    uint8_t out[128] = {};
+    uint32_t length = 0;
+    hide_key(k);
+    const int code = code_of([&] { length = k.Desencriptar(*c, out, sizeof out); });
+    show_key(k);
+    reveal(out, sizeof out);
+    if (c == &good) {
+      EXPECT_EQ(code, 0);
+      ASSERT_EQ(length, 6u);
+      EXPECT_EQ(std::memcmp(out, message.data(), 6), 0);
+    } else {
+      EXPECT_EQ(code, ZARVO_E_DECRYPT);
+    }
+  }
+}
+
+// Signing: the cipher is built from N and D (its checks compare D with N,
+// which tells the position of the first limb where they differ, nothing
+// more) and raises the type 1 block to D with mpz_powm_sec.
+TEST(ConstantTime, SigningExponentiation) {
+  const TRSAPrivateKey& k = key();
+  TYarrow generator;
+  const std::vector<uint8_t> digest(20, 0x5A);
+  secret(k.D(), true);
+  const TRSACipher cipher(k.N(), k.D());
+  const TMegaNum signature =
+      cipher.Encriptar(generator, digest.data(), static_cast<uint32_t>(digest.size()));
+  reveal(k.D());
+  reveal(signature);
+  const TRSADecipher decipher(k.N(), k.E());
+  uint8_t out[128];
+  EXPECT_EQ(decipher.Desencriptar(signature, out, sizeof out), 20u);
+  EXPECT_EQ(std::memcmp(out, digest.data(), 20), 0);
+}
