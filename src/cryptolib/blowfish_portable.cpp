@@ -34,13 +34,17 @@ void decrypt(const uint32_t* p, const uint32_t* s, uint8_t* block, std::size_t b
 
 const Core kPortableCore = {expand, encrypt, decrypt, "portable"};
 
-const Core& core() noexcept {
+namespace {
+
+// Chosen when the library is loaded.
 #if defined(__x86_64__) || defined(__i386__)
-  static const Core& chosen = cpu::has_bmi1() ? kBmiCore : kPortableCore;
-  return chosen;
+const Core* const kChosen = cpu::has_bmi1() ? &kBmiCore : &kPortableCore;
 #else
-  return kPortableCore;
+const Core* const kChosen = &kPortableCore;
 #endif
-}
+
+}  // namespace
+
+const Core& core() noexcept { return *kChosen; }
 
 }  // namespace zarvo::blowfish

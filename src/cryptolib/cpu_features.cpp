@@ -27,14 +27,12 @@ Features read() noexcept {
   return f;
 }
 
-const Features& features() noexcept {
-  static const Features f = read();
-  return f;
-}
-
 }  // namespace
 
-bool has_sha() noexcept { return features().sha; }
-bool has_bmi1() noexcept { return features().bmi1; }
+// Read afresh on each call (CPUID is cheap); callers keep the answer in a
+// constant made when the library is loaded, so no call ever waits on a
+// first-use guard.
+bool has_sha() noexcept { return read().sha; }
+bool has_bmi1() noexcept { return read().bmi1; }
 
 }  // namespace zarvo::cpu

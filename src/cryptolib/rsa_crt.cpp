@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cryptolib/codes.h"
+#include "cryptolib/constant_time.h"
 #include "frame/scratch.h"
 #include "frame/velm_exception.h"
 
@@ -95,8 +96,11 @@ TMegaNum CrtKey::root(const TMegaNum& x, TRandGen& generator) const {
   const mp_size_t qn = limbs(q_);
   const mp_size_t en = limbs(e_);
   const mp_size_t hn = std::max(pn, qn);
-  const auto pbits = static_cast<mp_bitcnt_t>(p_.Bits());
-  const auto qbits = static_cast<mp_bitcnt_t>(q_.Bits());
+  // The CRT exponents run to the full length of their factors' limbs: the
+  // limb counts are public, the factors' exact bit lengths need not be
+  // (for the key sizes generated here they are the same thing).
+  const auto pbits = static_cast<mp_bitcnt_t>(pn) * GMP_NUMB_BITS;
+  const auto qbits = static_cast<mp_bitcnt_t>(qn) * GMP_NUMB_BITS;
   const auto ebits = static_cast<mp_bitcnt_t>(e_.Bits());
 
   mp_size_t itch = mpn_sec_mul_itch(nn, nn);
@@ -177,6 +181,8 @@ TMegaNum CrtKey::root(const TMegaNum& x, TRandGen& generator) const {
   Limb mismatch = 0;
   for (mp_size_t i = 0; i < nn; ++i) mismatch |= check[i] ^ c[i];
   for (mp_size_t i = nn; i < pn + qn; ++i) mismatch |= root[i];
+  // Whether the check passed is public.
+  ZARVO_CT_DECLASSIFY(&mismatch, sizeof mismatch);
   if (mismatch != 0) throw VelmException(code::decrypt);
 
   // 5. The root is m' * r^-1 mod N.

@@ -3,7 +3,6 @@
 #include <nettle/yarrow.h>
 
 #include <mutex>
-#include <new>
 
 #include "cryptolib/os_entropy.h"
 #include "frame/secure_wipe.h"
@@ -19,8 +18,6 @@ constexpr std::size_t kSeedBytes = 32;
 }  // namespace
 
 struct SharedYarrow::State {
-  State() noexcept { yarrow256_init(&ctx, 0, nullptr); }
-
   bool forked() const noexcept {
 #if defined(_WIN32)
     return false;
@@ -34,6 +31,10 @@ struct SharedYarrow::State {
   void reseed_locked() {
     uint8_t seed[kSeedBytes];
     os_entropy(seed, sizeof seed);
+    if (!initialised) {
+      yarrow256_init(&ctx, 0, nullptr);
+      initialised = true;
+    }
     yarrow256_seed(&ctx, sizeof seed, seed);
     secure_wipe(seed, sizeof seed);
     seeded = true;
@@ -44,7 +45,8 @@ struct SharedYarrow::State {
   }
 
   std::mutex mutex;
-  yarrow256_ctx ctx;
+  yarrow256_ctx ctx{};
+  bool initialised = false;
   bool seeded = false;
 #if !defined(_WIN32)
   bool child = false;
@@ -52,38 +54,51 @@ struct SharedYarrow::State {
 #endif
 };
 
-SharedYarrow::SharedYarrow() noexcept {
-  // Built in static storage: nothing to allocate, nothing run at exit.
-  alignas(State) static unsigned char storage[sizeof(State)];
-  state_ = new (storage) State();
-}
+namespace {
+
+// The generator's state and its face, constant-initialised: no constructor
+// runs, so there is no first-use guard that a fork() on another thread
+// could leave half-taken in the child.  Never destroyed, so calls made
+// while static objects are torn down still find it.
+union StateHolder {
+  constexpr StateHolder() noexcept : state() {}
+  ~StateHolder() {}
+  SharedYarrow::State state;
+};
+
+constinit StateHolder state_holder;
+
+}  // namespace
+
+SharedYarrow::State& SharedYarrow::state() noexcept { return state_holder.state; }
 
 SharedYarrow& SharedYarrow::instance() noexcept {
-  alignas(SharedYarrow) static unsigned char storage[sizeof(SharedYarrow)];
-  static SharedYarrow* g = new (storage) SharedYarrow();
-  return *g;
+  static constinit SharedYarrow generator;
+  return generator;
 }
 
 void SharedYarrow::draw(uint8_t* out, std::size_t n) {
-  std::lock_guard<std::mutex> lock(state_->mutex);
-  if (!state_->seeded || state_->forked()) state_->reseed_locked();
-  yarrow256_random(&state_->ctx, n, out);
+  State& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (!s.seeded || s.forked()) s.reseed_locked();
+  yarrow256_random(&s.ctx, n, out);
 }
 
 void SharedYarrow::reseed() {
-  std::lock_guard<std::mutex> lock(state_->mutex);
-  state_->reseed_locked();
+  State& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.reseed_locked();
 }
 
-void SharedYarrow::lock_for_fork() noexcept { state_->mutex.lock(); }
+void SharedYarrow::lock_for_fork() noexcept { state().mutex.lock(); }
 
 void SharedYarrow::unlock_after_fork(bool in_child) noexcept {
 #if !defined(_WIN32)
-  if (in_child) state_->child = true;
+  if (in_child) state().child = true;
 #else
   (void)in_child;
 #endif
-  state_->mutex.unlock();
+  state().mutex.unlock();
 }
 
 }  // namespace zarvo

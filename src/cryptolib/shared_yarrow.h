@@ -14,8 +14,11 @@ namespace zarvo {
 
 class SharedYarrow {
  public:
-  // Never destroyed: calls made while static objects are torn down still
-  // find it.
+  struct State;
+
+  // Constant-initialised and never destroyed: no first use can be caught
+  // half-way by a fork(), and calls made while static objects are torn
+  // down still find it.
   static SharedYarrow& instance() noexcept;
 
   // Raises the entropy code, leaving the generator as it was, when it needs
@@ -30,9 +33,8 @@ class SharedYarrow {
   void unlock_after_fork(bool in_child) noexcept;
 
  private:
-  SharedYarrow() noexcept;
-  struct State;
-  State* state_;
+  constexpr SharedYarrow() noexcept = default;
+  static State& state() noexcept;
 };
 
 }  // namespace zarvo

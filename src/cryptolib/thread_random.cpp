@@ -71,10 +71,7 @@ std::size_t page_size() noexcept {
 #endif
 }
 
-std::size_t node_bytes() noexcept {
-  static const std::size_t n = 2 * page_size();
-  return n;
-}
+std::size_t node_bytes() noexcept { return 2 * page_size(); }
 
 void* map_pages(std::size_t n) noexcept {
 #if defined(_WIN32)
@@ -94,15 +91,11 @@ void unmap_pages(void* p, std::size_t n) noexcept {
 #endif
 }
 
-// The live nodes and the counts of the threads that have ended.  Never
-// destroyed.
+// The live nodes and the counts of the threads that have ended.
 class Registry {
  public:
-  static Registry& instance() noexcept {
-    alignas(Registry) static unsigned char storage[sizeof(Registry)];
-    static Registry* r = create(storage);
-    return *r;
-  }
+  constexpr Registry() noexcept = default;
+  static Registry& instance() noexcept;
 
   void link(Node* n) noexcept {
     n->next = head_;
@@ -157,9 +150,6 @@ class Registry {
   std::mutex mutex;
 
  private:
-  Registry() noexcept = default;
-  static Registry* create(void* storage) noexcept;
-
   Node* head_ = nullptr;
   uint64_t retired_starts = 0;
   uint64_t retired_stops = 0;
@@ -194,44 +184,58 @@ struct ThreadEnd {
 };
 thread_local ThreadEnd t_end;
 
-Registry* Registry::create(void* storage) noexcept {
-  // The shared generator exists before the fork handlers that lock it.
-  SharedYarrow::instance();
-  auto* r = new (storage) Registry();
+// Constant-initialised, so no first-use guard exists that a fork() on
+// another thread could leave half-taken in the child, and never destroyed,
+// so thread-exit code and static destructors still find it.
+union RegistryHolder {
+  constexpr RegistryHolder() noexcept : registry() {}
+  ~RegistryHolder() {}
+  Registry registry;
+};
+
+constinit RegistryHolder registry_holder;
+
+Registry& Registry::instance() noexcept { return registry_holder.registry; }
+
 #if !defined(_WIN32)
-  // Both locks are held across fork(); the child drops the nodes of the
-  // threads it does not have and wipes its own generator.
-  static Registry* registry = r;
-  pthread_atfork(
-      [] {
-        SharedYarrow::instance().lock_for_fork();
-        registry->mutex.lock();
-      },
-      [] {
-        registry->mutex.unlock();
-        SharedYarrow::instance().unlock_after_fork(false);
-      },
-      [] {
-        Node* mine = t_slot == Slot::live ? t_node : nullptr;
-        for (Node* p = registry->head(); p != nullptr;) {
-          Node* next = p->next;
-          if (p != mine) {
-            registry->retire(p);
-            p->secrets->stream.wipe();
-            unmap_pages(p, node_bytes());
-          }
-          p = next;
-        }
-        if (mine != nullptr) {
-          mine->secrets->stream.wipe();
-          mine->secrets->keyed = false;
-        }
-        registry->mutex.unlock();
-        SharedYarrow::instance().unlock_after_fork(true);
-      });
-#endif
-  return r;
+// The shared generator's lock and the registry's are held across fork(),
+// so the child never inherits either taken by a thread it does not have.
+// The child drops the nodes of the threads it does not have and wipes its
+// own thread's generator.
+void before_fork() noexcept {
+  SharedYarrow::instance().lock_for_fork();
+  Registry::instance().mutex.lock();
 }
+
+void after_fork_in_parent() noexcept {
+  Registry::instance().mutex.unlock();
+  SharedYarrow::instance().unlock_after_fork(false);
+}
+
+void after_fork_in_child() noexcept {
+  Registry& registry = Registry::instance();
+  Node* mine = t_slot == Slot::live ? t_node : nullptr;
+  for (Node* p = registry.head(); p != nullptr;) {
+    Node* next = p->next;
+    if (p != mine) {
+      registry.retire(p);
+      p->secrets->stream.wipe();
+      unmap_pages(p, node_bytes());
+    }
+    p = next;
+  }
+  if (mine != nullptr) {
+    mine->secrets->stream.wipe();
+    mine->secrets->keyed = false;
+  }
+  registry.mutex.unlock();
+  SharedYarrow::instance().unlock_after_fork(true);
+}
+
+// Registered while the library is loaded, before any call can draw.
+[[maybe_unused]] const int fork_handlers_registered =
+    pthread_atfork(before_fork, after_fork_in_parent, after_fork_in_child);
+#endif
 
 Node* create_node() noexcept {
   Registry& r = Registry::instance();

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "cryptolib/codes.h"
+#include "cryptolib/constant_time.h"
 #include "cryptolib/eme_oaep.h"
 #include "cryptolib/record_codec.h"
 #include "cryptolib/rsa_key_checks.h"
@@ -40,7 +41,9 @@ uint32_t TRSAPrivateKey::Desencriptar(const TMegaNum& c, uint8_t* out, uint32_t 
 
   zarvo::ScratchBlock em(k);
   zarvo::rsa::to_octets(m.get(), em.data(), k);
-  const zarvo::rsa::OaepDecoded decoded = zarvo::rsa::eme_oaep_decode(em.data(), k);
+  zarvo::rsa::OaepDecoded decoded = zarvo::rsa::eme_oaep_decode(em.data(), k);
+  // Valid or not, and the message's length, are what the call reveals.
+  ZARVO_CT_DECLASSIFY(&decoded, sizeof decoded);
   // The one branch on the outcome, taken after every check has been made.
   if (decoded.valid == 0) throw VelmException(zarvo::code::decrypt);
 

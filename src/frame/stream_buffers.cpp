@@ -2,15 +2,17 @@
 
 #include <cstdio>
 
+#include "cryptolib/codes.h"
 #include "frame/allocation.h"
 #include "frame/secure_wipe.h"
+#include "frame/velm_exception.h"
 
 namespace zarvo {
 
-StreamBuffers::StreamBuffers(std::initializer_list<FileHolder*> files) noexcept {
-  if (files.size() == 0 || files.size() > kMaxFiles) return;
+StreamBuffers::StreamBuffers(std::initializer_list<FileHolder*> files) {
+  if (files.size() == 0 || files.size() > kMaxFiles) throw VelmException(code::internal);
   block_ = static_cast<char*>(allocate(files.size() * kSize));
-  if (block_ == nullptr) return;
+  if (block_ == nullptr) throw VelmException(code::alloc);
   for (FileHolder* f : files) {
     char* buffer = block_ + count_ * kSize;
     files_[count_++] = f;

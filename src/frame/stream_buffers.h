@@ -7,8 +7,8 @@
 // the caller can see but the time: the bytes, the order of the reads and
 // writes and every failure path stay the same.
 //
-// The buffers come from one block of the library's heap.  When it cannot
-// be had the streams keep their default buffering and nothing fails.
+// The buffers come from one block of the library's heap, allocated like a
+// scratch block: a failure raises code 1, before anything was written.
 #pragma once
 
 #include <cstddef>
@@ -23,8 +23,8 @@ class StreamBuffers {
   static constexpr std::size_t kSize = 64 * 1024;
 
   // Must come before any input or output on the streams; each file must be
-  // open.
-  explicit StreamBuffers(std::initializer_list<FileHolder*> files) noexcept;
+  // open.  Raises code 1 when the block cannot be allocated.
+  explicit StreamBuffers(std::initializer_list<FileHolder*> files);
   // Closes the streams still open (they use the buffers; a call that ends
   // normally has closed them itself, and checked the close), then wipes
   // the buffers, which held file contents, and releases them.

@@ -3,9 +3,8 @@
 //
 // Each call acquires, in this order, the source stream, the destination
 // stream, the key scratch with the cipher, the chunk scratch and larger
-// buffers for the two streams (frame/stream_buffers.h; optional: without
-// them the streams keep their default buffers); the holders give all of
-// them back on every path.  Every write and the final
+// buffers for the two streams (frame/stream_buffers.h); the holders give
+// all of them back on every path.  Every write and the final
 // close of the destination are checked (code 2), so a call that reports 0
 // has left a complete file.  A destination that was opened is never
 // removed: a failed call leaves it as far as it was written.
