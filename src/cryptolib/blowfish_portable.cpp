@@ -36,15 +36,24 @@ const Core kPortableCore = {expand, encrypt, decrypt, "portable"};
 
 namespace {
 
-// Chosen when the library is loaded.
+const Core* choose() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
-const Core* const kChosen = cpu::has_bmi1() ? &kBmiCore : &kPortableCore;
+  return cpu::has_bmi1() ? &kBmiCore : &kPortableCore;
 #else
-const Core* const kChosen = &kPortableCore;
+  return &kPortableCore;
 #endif
+}
+
+// Chosen when the library is loaded, so that no call waits on a first-use
+// guard.  Static initialisers of other code that run before this one find
+// it still null and choose for themselves.
+const Core* const kChosen = choose();
 
 }  // namespace
 
-const Core& core() noexcept { return *kChosen; }
+const Core& core() noexcept {
+  const Core* chosen = kChosen;
+  return chosen != nullptr ? *chosen : *choose();
+}
 
 }  // namespace zarvo::blowfish
