@@ -28,6 +28,7 @@ namespace {
 // For CBC decryption, limited by the instruction count: both middle bytes
 // by BEXTR.
 struct BextrBytes {
+  static constexpr bool kBextr = true;
   static ZARVO_BF_INLINE bf::Index b0(bf::Index x) noexcept { return x >> 24; }
 #if defined(__x86_64__)
   static ZARVO_BF_INLINE bf::Index b1(bf::Index x) noexcept { return _bextr_u64(x, 16, 8); }
@@ -44,6 +45,7 @@ struct BextrBytes {
 // third, whose load has time to spare, so that the chain holds one control
 // register less.
 struct ChainBytes {
+  static constexpr bool kBextr = true;
   static ZARVO_BF_INLINE bf::Index b0(bf::Index x) noexcept { return x >> 24; }
   static ZARVO_BF_INLINE bf::Index b1(bf::Index x) noexcept { return BextrBytes::b1(x); }
   static ZARVO_BF_INLINE bf::Index b2(bf::Index x) noexcept { return (x >> 8) & 0xff; }
@@ -51,12 +53,9 @@ struct ChainBytes {
 };
 
 // Blocks decrypted side by side: eight fill the registers of x86-64; on
-// i686 the lanes live on the stack and six do best.
-#if defined(__i386__)
-constexpr std::size_t kLanes = 6;
-#else
+// i686 the lanes live on the stack and take the written-out round of
+// blowfish_core.h, made for eight.
 constexpr std::size_t kLanes = 8;
-#endif
 
 void expand(uint32_t* p, uint32_t* s) noexcept { bf::expand_key<ChainBytes>(p, s); }
 

@@ -54,6 +54,7 @@ using Index = uint32_t;
 
 // Bytes by shifts and masks.
 struct PortableBytes {
+  static constexpr bool kBextr = false;
   static ZARVO_BF_INLINE Index b0(Index x) noexcept { return x >> 24; }
   static ZARVO_BF_INLINE Index b1(Index x) noexcept { return (x >> 16) & 0xff; }
   static ZARVO_BF_INLINE Index b2(Index x) noexcept { return (x >> 8) & 0xff; }
@@ -193,10 +194,71 @@ ZARVO_BF_INLINE void cbc_encrypt(const uint32_t* p, const uint32_t* s, uint8_t* 
   iv[1] = a;
 }
 
+#if defined(__i386__) && defined(__GNUC__)
+// i686 has seven registers, too few for the lanes, so they live on the
+// stack, and compiled code then reloads each lane's word for every byte it
+// takes out and rebuilds its constants.  Written out, a lane's round loads
+// its word once into EAX, where the second byte is one instruction
+// (movzbl %ah) and the lowest another, and XORs the result into the other
+// half in memory.  The second-highest byte takes BEXTR on the BMI1 core,
+// a shift and a zero extension on the portable one.
+#define ZARVO_BF_LANE_HEAD(j) \
+  "movl %[y" #j               \
+  "], %%eax\n\t"              \
+  "movl %%eax, %%edx\n\t"     \
+  "shrl $24, %%edx\n\t"       \
+  "movl (%[s],%%edx,4), %%edx\n\t"
+#define ZARVO_BF_LANE_BYTE1_BEXTR "bextrl %[c], %%eax, %%ecx\n\t"
+#define ZARVO_BF_LANE_BYTE1_SHIFT \
+  "movl %%eax, %%ecx\n\t"         \
+  "shrl $16, %%ecx\n\t"           \
+  "movzbl %%cl, %%ecx\n\t"
+#define ZARVO_BF_LANE_TAIL(j)          \
+  "addl 1024(%[s],%%ecx,4), %%edx\n\t" \
+  "movzbl %%ah, %%ecx\n\t"             \
+  "xorl 2048(%[s],%%ecx,4), %%edx\n\t" \
+  "movzbl %%al, %%ecx\n\t"             \
+  "addl 3072(%[s],%%ecx,4), %%edx\n\t" \
+  "xorl %[k], %%edx\n\t"               \
+  "xorl %%edx, %[x" #j "]\n\t"
+#define ZARVO_BF_LANE(j, byte1) ZARVO_BF_LANE_HEAD(j) byte1 ZARVO_BF_LANE_TAIL(j)
+#define ZARVO_BF_EIGHT_LANES(byte1) \
+  ZARVO_BF_LANE(0, byte1)           \
+  ZARVO_BF_LANE(1, byte1)           \
+  ZARVO_BF_LANE(2, byte1)           \
+  ZARVO_BF_LANE(3, byte1)           \
+  ZARVO_BF_LANE(4, byte1)           \
+  ZARVO_BF_LANE(5, byte1) ZARVO_BF_LANE(6, byte1) ZARVO_BF_LANE(7, byte1)
+#define ZARVO_BF_LANE_OPERANDS                                                           \
+  : [x0] "+m"(x[0]), [x1] "+m"(x[1]), [x2] "+m"(x[2]), [x3] "+m"(x[3]), [x4] "+m"(x[4]), \
+    [x5] "+m"(x[5]), [x6] "+m"(x[6]), [x7] "+m"(x[7])                                  \
+  : [y0] "m"(y[0]), [y1] "m"(y[1]), [y2] "m"(y[2]), [y3] "m"(y[3]), [y4] "m"(y[4]),      \
+    [y5] "m"(y[5]), [y6] "m"(y[6]), [y7] "m"(y[7]), [s] "r"(s), [k] "r"(k),             \
+    "m"(*reinterpret_cast<const uint32_t(*)[1024]>(s))
+
+template <bool kBextr>
+ZARVO_BF_INLINE void eight_lanes_round_i686(const uint32_t* s, uint32_t k, uint32_t* x,
+                                            const uint32_t* y) noexcept {
+  if constexpr (kBextr) {
+    __asm__(ZARVO_BF_EIGHT_LANES(ZARVO_BF_LANE_BYTE1_BEXTR) ZARVO_BF_LANE_OPERANDS, [c] "r"(0x0810u)
+            : "eax", "ecx", "edx", "cc");
+  } else {
+    __asm__(ZARVO_BF_EIGHT_LANES(ZARVO_BF_LANE_BYTE1_SHIFT) ZARVO_BF_LANE_OPERANDS
+            : "eax", "ecx", "edx", "cc");
+  }
+}
+#endif
+
 // One decryption round on every lane: x[j] ^= k ^ F(y[j]).
 template <typename Bytes, std::size_t... J>
 ZARVO_BF_INLINE void lanes_round(const uint32_t* s, uint32_t k, uint32_t* x, const uint32_t* y,
                                  std::index_sequence<J...>) noexcept {
+#if defined(__i386__) && defined(__GNUC__)
+  if constexpr (sizeof...(J) == 8) {
+    eight_lanes_round_i686<Bytes::kBextr>(s, k, x, y);
+    return;
+  }
+#endif
   ((x[J] ^= k ^ F<Bytes>(s, y[J])), ...);
 }
 

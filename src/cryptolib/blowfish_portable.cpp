@@ -9,10 +9,10 @@ namespace {
 
 // Blocks decrypted side by side.  With shifts and masks a lane takes more
 // registers than the BMI1 variant's: six lanes fit the sixteen of x86-64
-// best (eight spill), and six also do best with the seven of i686, where
-// the lanes live on the stack either way.  Other architectures have
-// registers to spare.
-#if defined(__x86_64__) || defined(__i386__)
+// best (eight spill).  On i686 the lanes live on the stack and take the
+// written-out round of blowfish_core.h, made for eight; other
+// architectures have registers to spare.
+#if defined(__x86_64__)
 constexpr std::size_t kLanes = 6;
 #else
 constexpr std::size_t kLanes = 8;
