@@ -2,7 +2,8 @@
 // 3072 bits with the same key on both sides: Zarvo's
 // TRSAPrivateKey::RaizPrivada against EVP_PKEY_decrypt with no padding,
 // which is OpenSSL's blinded, checked CRT operation.  Each side keeps its
-// key object from one call to the next, as a server would.
+// key object from one call to the next, as a server would.  Also the two
+// bare GMP exponentiations that the operation is built on, its floor.
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
@@ -10,6 +11,7 @@
 #include <openssl/param_build.h>
 #include <openssl/rsa.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -105,7 +107,38 @@ void BM_RSA_Private_OpenSSL(benchmark::State& state) {
   EVP_PKEY_CTX_free(ctx);
 }
 
+// What the private operation cannot go below over GMP: its two half-size
+// exponentiations alone (mpn_sec_powm modulo P and modulo Q, each to its
+// factor's full limb length), with no blinding, recombination or check.
+void BM_RSA_TwoSecPowm_GMP(benchmark::State& state) {
+  const auto bits = static_cast<uint32_t>(state.range(0));
+  const TRSAPrivateKey& key = zarvo_key(bits);
+  const TMegaNum x = input(key);
+  const auto pn = static_cast<mp_size_t>(mpz_size(key.P().get()));
+  const auto qn = static_cast<mp_size_t>(mpz_size(key.Q().get()));
+  const auto xn = static_cast<mp_size_t>(mpz_size(x.get()));
+  const mp_size_t hn = pn > qn ? pn : qn;
+  std::vector<mp_limb_t> dp(static_cast<std::size_t>(pn), 0);
+  std::vector<mp_limb_t> dq(static_cast<std::size_t>(qn), 0);
+  std::copy_n(mpz_limbs_read(key.DP().get()), mpz_size(key.DP().get()), dp.begin());
+  std::copy_n(mpz_limbs_read(key.DQ().get()), mpz_size(key.DQ().get()), dq.begin());
+  std::vector<mp_limb_t> r(static_cast<std::size_t>(hn));
+  std::vector<mp_limb_t> tp(static_cast<std::size_t>(
+      std::max(mpn_sec_powm_itch(xn, static_cast<mp_bitcnt_t>(pn) * GMP_NUMB_BITS, pn),
+               mpn_sec_powm_itch(xn, static_cast<mp_bitcnt_t>(qn) * GMP_NUMB_BITS, qn))));
+  for (auto _ : state) {
+    mpn_sec_powm(r.data(), mpz_limbs_read(x.get()), xn, dp.data(),
+                 static_cast<mp_bitcnt_t>(pn) * GMP_NUMB_BITS, mpz_limbs_read(key.P().get()), pn,
+                 tp.data());
+    mpn_sec_powm(r.data(), mpz_limbs_read(x.get()), xn, dq.data(),
+                 static_cast<mp_bitcnt_t>(qn) * GMP_NUMB_BITS, mpz_limbs_read(key.Q().get()), qn,
+                 tp.data());
+    benchmark::DoNotOptimize(r.data());
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_RSA_TwoSecPowm_GMP)->Arg(2048)->Arg(3072)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RSA_Private_Zarvo)->Arg(2048)->Arg(3072)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RSA_Private_OpenSSL)->Arg(2048)->Arg(3072)->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "cryptolib/codes.h"
 #include "cryptolib/constant_time.h"
@@ -107,7 +108,10 @@ TMegaNum CrtKey::root(const TMegaNum& x, TRandGen& generator) const {
   itch = std::max(itch, mpn_sec_div_r_itch(2 * nn, nn));
   itch = std::max(itch, mpn_sec_powm_itch(nn, pbits, pn));
   itch = std::max(itch, mpn_sec_powm_itch(nn, qbits, qn));
-  itch = std::max(itch, mpn_sec_powm_itch(nn, ebits, nn));
+  itch = std::max(itch, mpn_sec_powm_itch(nn, ebits, pn));
+  itch = std::max(itch, mpn_sec_powm_itch(nn, ebits, qn));
+  itch = std::max(itch, mpn_sec_div_r_itch(nn, pn));
+  itch = std::max(itch, mpn_sec_div_r_itch(nn, qn));
   itch = std::max(itch, mpn_sec_div_r_itch(qn, pn));
   itch = std::max(itch, mpn_sec_mul_itch(pn, pn));
   itch = std::max(itch, mpn_sec_div_r_itch(2 * pn, pn));
@@ -137,7 +141,7 @@ TMegaNum CrtKey::root(const TMegaNum& x, TRandGen& generator) const {
   Limb* diff = take(hn);
   Limb* h = take(pn);
   Limb* root = take(2 * hn);
-  Limb* check = take(nn);
+  Limb* check = take(hn);
   Limb* factor = take(nn);
   Limb* tp = take(itch);
 
@@ -176,10 +180,15 @@ TMegaNum CrtKey::root(const TMegaNum& x, TRandGen& generator) const {
   const Limb carry = mpn_add_n(root, root, m2, qn);
   mpn_sec_add_1(root + qn, root + qn, pn, carry, tp);
 
-  // 4. m'^E must be c.  The comparison reads every limb.
-  mpn_sec_powm(check, root, nn, ep, ebits, np, nn, tp);
+  // 4. m'^E must be c modulo P and modulo Q, which is m'^E = c modulo N at
+  // half the cost.  The comparisons read every limb.
   Limb mismatch = 0;
-  for (mp_size_t i = 0; i < nn; ++i) mismatch |= check[i] ^ c[i];
+  for (const auto& [fp, fn] : {std::pair{pp, pn}, std::pair{qp, qn}}) {
+    mpn_sec_powm(check, root, nn, ep, ebits, fp, fn, tp);
+    std::memcpy(wide, c, static_cast<std::size_t>(nn) * sizeof(Limb));
+    mpn_sec_div_r(wide, nn, fp, fn, tp);
+    for (mp_size_t i = 0; i < fn; ++i) mismatch |= check[i] ^ wide[i];
+  }
   for (mp_size_t i = nn; i < pn + qn; ++i) mismatch |= root[i];
   // Whether the check passed is public.
   ZARVO_CT_DECLASSIFY(&mismatch, sizeof mismatch);

@@ -5,8 +5,10 @@
 //   1. c = x * r^E mod N, for the blinding factor r;
 //   2. m1 = c^dP mod P and m2 = c^dQ mod Q, each to a fixed exponent length;
 //   3. m' = m2 + Q * (qInv * (m1 - m2) mod P);
-//   4. m'^E mod N must give c back, else the decryption code is raised (a
-//      fault in the computation or a bad key never leaks a wrong root);
+//   4. m'^E must give c back, checked modulo P and modulo Q (by the CRT the
+//      same as modulo N, at half the cost), else the decryption code is
+//      raised: a fault in the computation or a bad key never leaks a wrong
+//      root;
 //   5. the root is m' * r^-1 mod N.
 //
 // The pair (r^E, r^-1) is made once per key, with a single inversion whose
