@@ -52,9 +52,8 @@ struct ChainBytes {
   static ZARVO_BF_INLINE bf::Index b3(bf::Index x) noexcept { return x & 0xff; }
 };
 
-// Blocks decrypted side by side: eight fill the registers of x86-64; on
-// i686 the lanes live on the stack and take the written-out round of
-// blowfish_core.h, made for eight.
+// Blocks decrypted side by side, for the written-out round of
+// blowfish_core.h.
 constexpr std::size_t kLanes = 8;
 
 void expand(uint32_t* p, uint32_t* s) noexcept { bf::expand_key<ChainBytes>(p, s); }

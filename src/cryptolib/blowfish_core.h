@@ -194,31 +194,41 @@ ZARVO_BF_INLINE void cbc_encrypt(const uint32_t* p, const uint32_t* s, uint8_t* 
   iv[1] = a;
 }
 
-#if defined(__i386__) && defined(__GNUC__)
-// i686 has seven registers, too few for the lanes, so they live on the
-// stack, and compiled code then reloads each lane's word for every byte it
-// takes out and rebuilds its constants.  Written out, a lane's round loads
-// its word once into EAX, where the second byte is one instruction
-// (movzbl %ah) and the lowest another, and XORs the result into the other
-// half in memory.  The second-highest byte takes BEXTR on the BMI1 core,
-// a shift and a zero extension on the portable one.
+#if (defined(__i386__) || defined(__x86_64__)) && defined(__GNUC__)
+// The decryption lanes' round, written out.  Eight lanes and their two
+// halves do not fit the registers (i686 has seven, x86-64 sixteen), so the
+// lanes live on the stack, and compiled code then reloads a lane's word
+// for every byte it takes out, rebuilds its constants and spills its
+// temporaries.  Written out, a lane's round loads its word once into EAX,
+// where the second byte is one instruction (movzbl %ah) and the lowest
+// another, and XORs the result into the other half in memory; the lanes
+// share three scratch registers, which the processor renames, so their
+// rounds still overlap.  The second-highest byte takes BEXTR on the BMI1
+// core, a shift and a zero extension on the portable one.  A 32-bit
+// instruction clears the upper half of its 64-bit register, so on x86-64
+// the indices are address operands as they stand.
+#if defined(__x86_64__)
+#define ZARVO_BF_INDEX(r) "%%r" r
+#else
+#define ZARVO_BF_INDEX(r) "%%e" r
+#endif
 #define ZARVO_BF_LANE_HEAD(j) \
   "movl %[y" #j               \
   "], %%eax\n\t"              \
   "movl %%eax, %%edx\n\t"     \
   "shrl $24, %%edx\n\t"       \
-  "movl (%[s],%%edx,4), %%edx\n\t"
+  "movl (%[s]," ZARVO_BF_INDEX("dx") ",4), %%edx\n\t"
 #define ZARVO_BF_LANE_BYTE1_BEXTR "bextrl %[c], %%eax, %%ecx\n\t"
 #define ZARVO_BF_LANE_BYTE1_SHIFT \
   "movl %%eax, %%ecx\n\t"         \
   "shrl $16, %%ecx\n\t"           \
   "movzbl %%cl, %%ecx\n\t"
-#define ZARVO_BF_LANE_TAIL(j)          \
-  "addl 1024(%[s],%%ecx,4), %%edx\n\t" \
+#define ZARVO_BF_LANE_TAIL(j) \
+  "addl 1024(%[s]," ZARVO_BF_INDEX("cx") ",4), %%edx\n\t" \
   "movzbl %%ah, %%ecx\n\t"             \
-  "xorl 2048(%[s],%%ecx,4), %%edx\n\t" \
+  "xorl 2048(%[s]," ZARVO_BF_INDEX("cx") ",4), %%edx\n\t" \
   "movzbl %%al, %%ecx\n\t"             \
-  "addl 3072(%[s],%%ecx,4), %%edx\n\t" \
+  "addl 3072(%[s]," ZARVO_BF_INDEX("cx") ",4), %%edx\n\t" \
   "xorl %[k], %%edx\n\t"               \
   "xorl %%edx, %[x" #j "]\n\t"
 #define ZARVO_BF_LANE(j, byte1) ZARVO_BF_LANE_HEAD(j) byte1 ZARVO_BF_LANE_TAIL(j)
@@ -237,8 +247,8 @@ ZARVO_BF_INLINE void cbc_encrypt(const uint32_t* p, const uint32_t* s, uint8_t* 
     "m"(*reinterpret_cast<const uint32_t(*)[1024]>(s))
 
 template <bool kBextr>
-ZARVO_BF_INLINE void eight_lanes_round_i686(const uint32_t* s, uint32_t k, uint32_t* x,
-                                            const uint32_t* y) noexcept {
+ZARVO_BF_INLINE void eight_lanes_round(const uint32_t* s, uint32_t k, uint32_t* x,
+                                       const uint32_t* y) noexcept {
   if constexpr (kBextr) {
     __asm__(ZARVO_BF_EIGHT_LANES(ZARVO_BF_LANE_BYTE1_BEXTR) ZARVO_BF_LANE_OPERANDS, [c] "r"(0x0810u)
             : "eax", "ecx", "edx", "cc");
@@ -253,9 +263,9 @@ ZARVO_BF_INLINE void eight_lanes_round_i686(const uint32_t* s, uint32_t k, uint3
 template <typename Bytes, std::size_t... J>
 ZARVO_BF_INLINE void lanes_round(const uint32_t* s, uint32_t k, uint32_t* x, const uint32_t* y,
                                  std::index_sequence<J...>) noexcept {
-#if defined(__i386__) && defined(__GNUC__)
+#if (defined(__i386__) || defined(__x86_64__)) && defined(__GNUC__)
   if constexpr (sizeof...(J) == 8) {
-    eight_lanes_round_i686<Bytes::kBextr>(s, k, x, y);
+    eight_lanes_round<Bytes::kBextr>(s, k, x, y);
     return;
   }
 #endif

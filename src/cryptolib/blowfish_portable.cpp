@@ -7,16 +7,9 @@ namespace zarvo::blowfish {
 
 namespace {
 
-// Blocks decrypted side by side.  With shifts and masks a lane takes more
-// registers than the BMI1 variant's: six lanes fit the sixteen of x86-64
-// best (eight spill).  On i686 the lanes live on the stack and take the
-// written-out round of blowfish_core.h, made for eight; other
-// architectures have registers to spare.
-#if defined(__x86_64__)
-constexpr std::size_t kLanes = 6;
-#else
+// Blocks decrypted side by side: eight, for the written-out round of
+// blowfish_core.h on x86 and for the registers other architectures have.
 constexpr std::size_t kLanes = 8;
-#endif
 
 void expand(uint32_t* p, uint32_t* s) noexcept { bf::expand_key<bf::PortableBytes>(p, s); }
 
