@@ -2,7 +2,9 @@
 // the whole process gets (bytes over wall time, all threads together); and
 // OpenSSL's RAND_bytes from one thread at the larger size.
 #include <benchmark/benchmark.h>
+#if ZARVO_BENCH_OPENSSL
 #include <openssl/rand.h>
+#endif
 
 #include <vector>
 
@@ -27,6 +29,7 @@ BENCHMARK(BM_Zarvo_GetRandomBlock_Threads)
     ->Threads(8)
     ->UseRealTime();
 
+#if ZARVO_BENCH_OPENSSL
 void BM_OpenSSL_RAND_bytes_4096(benchmark::State& state) {
   std::vector<unsigned char> buffer(4096);
   for (auto _ : state) {
@@ -36,5 +39,6 @@ void BM_OpenSSL_RAND_bytes_4096(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 4096);
 }
 BENCHMARK(BM_OpenSSL_RAND_bytes_4096);
+#endif
 
 }  // namespace

@@ -5,11 +5,13 @@
 // key object from one call to the next, as a server would.  Also the two
 // bare GMP exponentiations that the operation is built on, its floor.
 #include <benchmark/benchmark.h>
+#if ZARVO_BENCH_OPENSSL
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
 #include <openssl/rsa.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,9 +24,11 @@
 
 namespace {
 
+#if ZARVO_BENCH_OPENSSL
 void require(bool ok) {
   if (!ok) std::abort();
 }
+#endif
 
 const TRSAPrivateKey& zarvo_key(uint32_t bits) {
   static std::map<uint32_t, std::unique_ptr<TRSAPrivateKey>> keys;
@@ -36,6 +40,7 @@ const TRSAPrivateKey& zarvo_key(uint32_t bits) {
   return *key;
 }
 
+#if ZARVO_BENCH_OPENSSL
 BIGNUM* to_bn(const TMegaNum& x) {
   std::vector<uint8_t> le(x.Bytes());
   x.RellenarBuffer(le.data(), static_cast<uint32_t>(le.size()));
@@ -69,6 +74,8 @@ EVP_PKEY* openssl_key(uint32_t bits) {
   return pkey;
 }
 
+#endif
+
 // A fixed input below N: N - 12345.
 TMegaNum input(const TRSAPrivateKey& key) {
   TMegaNum x = key.N();
@@ -86,6 +93,7 @@ void BM_RSA_Private_Zarvo(benchmark::State& state) {
   }
 }
 
+#if ZARVO_BENCH_OPENSSL
 void BM_RSA_Private_OpenSSL(benchmark::State& state) {
   const auto bits = static_cast<uint32_t>(state.range(0));
   const TRSAPrivateKey& key = zarvo_key(bits);
@@ -106,6 +114,7 @@ void BM_RSA_Private_OpenSSL(benchmark::State& state) {
   }
   EVP_PKEY_CTX_free(ctx);
 }
+#endif
 
 // What the private operation cannot go below over GMP: its two half-size
 // exponentiations alone (mpn_sec_powm modulo P and modulo Q, each to its
@@ -141,4 +150,6 @@ void BM_RSA_TwoSecPowm_GMP(benchmark::State& state) {
 
 BENCHMARK(BM_RSA_TwoSecPowm_GMP)->Arg(2048)->Arg(3072)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RSA_Private_Zarvo)->Arg(2048)->Arg(3072)->Unit(benchmark::kMicrosecond);
+#if ZARVO_BENCH_OPENSSL
 BENCHMARK(BM_RSA_Private_OpenSSL)->Arg(2048)->Arg(3072)->Unit(benchmark::kMicrosecond);
+#endif
