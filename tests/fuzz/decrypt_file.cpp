@@ -29,17 +29,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A directory of this process's own, removed at exit.  The path is never
+// destroyed, so the exit handler can still use it.
 const fs::path& work_dir() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("zarvo-fuzz-file-" + std::to_string(::getpid()));
-    fs::create_directories(d);
+  static const fs::path* dir = [] {
+    auto* d =
+        new fs::path(fs::temp_directory_path() / ("zarvo-fuzz-file-" + std::to_string(::getpid())));
+    fs::create_directories(*d);
     std::atexit([] {
       std::error_code ec;
       fs::remove_all(work_dir(), ec);
     });
     return d;
   }();
-  return dir;
+  return *dir;
 }
 
 void write_file(const fs::path& path, const std::vector<uint8_t>& bytes) {

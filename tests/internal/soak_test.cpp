@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -314,20 +316,32 @@ TEST(Soak, SixteenThreadsAgreeWithOneThread) {
 TEST(Soak, ForkWhileOtherThreadsDrawGivesTheChildItsOwnBytes) {
   constexpr int kDrawers = 4;
   constexpr int kForks = 16;
-  std::atomic<bool> stop{false};
-  // Set just before each fork: drawers start no new draw then, so the
+  // Closed just before each fork: drawers start no new draw then (they wait
+  // at the gate rather than spin, which matters under valgrind), so the
   // forking thread is not starved of the generator's lock, but a draw that
   // has begun is still running when fork() takes the lock.
-  std::atomic<bool> forking{false};
+  std::mutex gate_mutex;
+  std::condition_variable gate;
+  bool forking = false;
+  bool stop = false;
+  const auto set_gate = [&](bool closed, bool done) {
+    {
+      std::lock_guard<std::mutex> lock(gate_mutex);
+      forking = closed;
+      stop = done;
+    }
+    gate.notify_all();
+  };
   std::vector<std::thread> drawers;
   for (int t = 0; t < kDrawers; ++t)
     drawers.emplace_back([&] {
       unsigned char block[4096];
       int error = 0;
-      while (!stop) {
-        if (forking) {
-          std::this_thread::yield();
-          continue;
+      for (;;) {
+        {
+          std::unique_lock<std::mutex> lock(gate_mutex);
+          gate.wait(lock, [&] { return !forking || stop; });
+          if (stop) return;
         }
         Zarvo_GetRandomBlock(block, sizeof block, &error);
       }
@@ -337,7 +351,7 @@ TEST(Soak, ForkWhileOtherThreadsDrawGivesTheChildItsOwnBytes) {
   for (int f = 0; f < kForks; ++f) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
-    forking = true;
+    set_gate(true, false);
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -345,13 +359,17 @@ TEST(Soak, ForkWhileOtherThreadsDrawGivesTheChildItsOwnBytes) {
       int error = -1;
       Zarvo_GetRandomBlock(block, sizeof block, &error);
       const bool sent = error == ZARVO_OK && ::write(fds[1], block, sizeof block) == sizeof block;
-      ::_exit(sent ? 0 : 1);
+      // The child has the other threads' memory but not the threads, so an
+      // exit-time leak check (valgrind's) would count what they hold as
+      // lost; it ends without one.
+      if (sent) ::kill(::getpid(), SIGKILL);
+      ::_exit(1);
     }
     ::close(fds[1]);
     unsigned char mine[32];
     int error = -1;
     Zarvo_GetRandomBlock(mine, sizeof mine, &error);
-    forking = false;
+    set_gate(false, false);
     EXPECT_EQ(error, ZARVO_OK);
 
     // A child stuck on a lock never writes; give up on it after half a minute
@@ -366,12 +384,12 @@ TEST(Soak, ForkWhileOtherThreadsDrawGivesTheChildItsOwnBytes) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(got);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child failed";
     EXPECT_NE(std::memcmp(mine, theirs, sizeof mine), 0) << "fork " << f;
     seen.insert(std::string(reinterpret_cast<char*>(mine), sizeof mine));
     seen.insert(std::string(reinterpret_cast<char*>(theirs), sizeof theirs));
   }
-  stop = true;
+  set_gate(false, true);
   for (auto& th : drawers) th.join();
   EXPECT_EQ(seen.size(), static_cast<std::size_t>(2 * kForks));
 }
