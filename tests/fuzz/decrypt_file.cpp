@@ -12,8 +12,6 @@
 //     Zarvo_DecryptBuffer makes of the ciphertext, and Zarvo_EncryptFile
 //     of them gives a file of the same length and pad count whose whole
 //     blocks before the padded one are the original's.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +21,14 @@
 #include <vector>
 
 #include "harness.h"
+
+#if defined(_WIN32)
+#include <process.h>
+#define ZARVO_FUZZ_GETPID _getpid
+#else
+#include <unistd.h>
+#define ZARVO_FUZZ_GETPID getpid
+#endif
 #include "zarvo.h"
 
 namespace {
@@ -33,8 +39,8 @@ namespace fs = std::filesystem;
 // destroyed, so the exit handler can still use it.
 const fs::path& work_dir() {
   static const fs::path* dir = [] {
-    auto* d =
-        new fs::path(fs::temp_directory_path() / ("zarvo-fuzz-file-" + std::to_string(::getpid())));
+    auto* d = new fs::path(fs::temp_directory_path() /
+                           ("zarvo-fuzz-file-" + std::to_string(ZARVO_FUZZ_GETPID())));
     fs::create_directories(*d);
     std::atexit([] {
       std::error_code ec;

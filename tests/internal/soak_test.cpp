@@ -11,9 +11,6 @@
 // child must neither hang on a lock another thread held nor repeat the
 // parent's stream.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -29,7 +26,14 @@
 #include <vector>
 
 #include "cryptolib/tyarrow.h"
+#include "support/temp_dir.h"
 #include "zarvo.h"
+
+#if !defined(_WIN32)
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -160,7 +164,7 @@ struct Oracle {
 
 Oracle make_oracle() {
   Oracle o;
-  o.dir = fs::temp_directory_path() / ("zarvo-soak-" + std::to_string(::getpid()));
+  o.dir = fs::temp_directory_path() / ("zarvo-soak-" + std::to_string(ZARVO_TEST_GETPID()));
   fs::create_directories(o.dir);
   for (std::size_t n : {0u, 1u, 7u, 8u, 100u, 4099u}) {
     std::vector<uint8_t> d(n);
@@ -313,6 +317,7 @@ TEST(Soak, SixteenThreadsAgreeWithOneThread) {
   fs::remove_all(o.dir, ec);
 }
 
+#if !defined(_WIN32)
 TEST(Soak, ForkWhileOtherThreadsDrawGivesTheChildItsOwnBytes) {
   constexpr int kDrawers = 4;
   constexpr int kForks = 16;
@@ -393,3 +398,4 @@ TEST(Soak, ForkWhileOtherThreadsDrawGivesTheChildItsOwnBytes) {
   for (auto& th : drawers) th.join();
   EXPECT_EQ(seen.size(), static_cast<std::size_t>(2 * kForks));
 }
+#endif
