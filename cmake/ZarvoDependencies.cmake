@@ -1,6 +1,21 @@
 # nettle, hogweed and GMP, found through pkg-config.  zarvo::deps carries
 # them for every target that builds library code.
 find_package(PkgConfig REQUIRED)
+
+# The Windows build links GMP and nettle built for the target by
+# scripts/build-win32-deps; only that prefix is searched.
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  set(ZARVO_WIN32_DEPS_PREFIX "${PROJECT_SOURCE_DIR}/build/win32-deps/prefix"
+    CACHE PATH "GMP and nettle for the target, from scripts/build-win32-deps")
+  if(NOT EXISTS "${ZARVO_WIN32_DEPS_PREFIX}/lib/pkgconfig/hogweed.pc")
+    message(FATAL_ERROR "No GMP/nettle for the target in ${ZARVO_WIN32_DEPS_PREFIX}: "
+      "run scripts/build-win32-deps first")
+  endif()
+  list(APPEND CMAKE_FIND_ROOT_PATH "${ZARVO_WIN32_DEPS_PREFIX}")
+  set(ENV{PKG_CONFIG_LIBDIR} "${ZARVO_WIN32_DEPS_PREFIX}/lib/pkgconfig")
+  set(ENV{PKG_CONFIG_PATH} "")
+  set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
+endif()
 pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET hogweed>=3.8 nettle>=3.8)
 pkg_check_modules(GMP IMPORTED_TARGET gmp>=6.2)
 find_package(Threads REQUIRED)

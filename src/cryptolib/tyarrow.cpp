@@ -6,6 +6,7 @@
 
 #include "cryptolib/codes.h"
 #include "cryptolib/os_entropy.h"
+#include "cryptolib/static_init.h"
 #include "frame/secure_wipe.h"
 #include "frame/velm_exception.h"
 
@@ -29,7 +30,7 @@ constexpr std::size_t kSeedBytes = 32;
 // before its first draw.
 class SharedGenerator {
  public:
-  constexpr SharedGenerator() noexcept = default;
+  ZARVO_CONSTEXPR_INIT SharedGenerator() noexcept = default;
 
   void draw(uint8_t* out, std::size_t n) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -116,12 +117,12 @@ class SharedGenerator {
 
 // Holds the generator without ever running its destructor.
 union Holder {
-  constexpr Holder() noexcept : generator() {}
+  ZARVO_CONSTEXPR_INIT Holder() noexcept : generator() {}
   ~Holder() {}
   SharedGenerator generator;
 };
 
-constinit Holder holder;
+ZARVO_CONSTINIT Holder holder;
 
 SharedGenerator& shared() noexcept { return holder.generator; }
 

@@ -124,7 +124,7 @@ TEST(SymmetricFaults, ReadErrorMidFileGivesCode2AndCompleteOutput) {
     zarvo::fault::fail_read_after(good);
     EXPECT_EQ(decrypt_file(sealed, opened), ZARVO_E_FILE);
     zarvo::fault::disarm_read();
-    const std::size_t whole = std::min<std::size_t>(good - good % 8, data.size());
+    const std::size_t whole = std::min(static_cast<std::size_t>(good - good % 8), data.size());
     EXPECT_EQ(zarvo_test::read_bytes(opened),
               Bytes(data.begin(), data.begin() + static_cast<long>(whole)));
   }
