@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
   fs::remove(plain);
 
   int error = -1;
-  Zarvo_DecryptFile(source.c_str(), plain.c_str(), key_text.c_str(), 0, &error);
+  Zarvo_DecryptFile(source.string().c_str(), plain.string().c_str(), key_text.c_str(), 0, &error);
   // The destination is opened before the key is looked at.
   FUZZ_REQUIRE(fs::exists(plain));
   const std::vector<uint8_t> out = read_file(plain);
@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
   // Encrypting the plaintext again gives the same layout; only the last,
   // padded block holds fresh random bytes.
   error = -1;
-  Zarvo_EncryptFile(plain.c_str(), again.c_str(), key_text.c_str(), 0, &error);
+  Zarvo_EncryptFile(plain.string().c_str(), again.string().c_str(), key_text.c_str(), 0, &error);
   FUZZ_REQUIRE(error == ZARVO_OK);
   const std::vector<uint8_t> re = read_file(again);
   FUZZ_REQUIRE(re.size() == length);

@@ -73,7 +73,7 @@ std::string hash(const std::vector<uint8_t>& data, int algorithm) {
 std::string hash_file(const fs::path& path) {
   char text[64] = {};
   int error = -1;
-  Zarvo_GetHashFromFile(path.c_str(), ZARVO_HASH_SHA1, text, sizeof text, &error);
+  Zarvo_GetHashFromFile(path.string().c_str(), ZARVO_HASH_SHA1, text, sizeof text, &error);
   EXPECT_EQ(error, ZARVO_OK);
   return text;
 }
@@ -179,8 +179,8 @@ Oracle make_oracle() {
   write_file(o.source, o.data.back());
   o.source_sha1 = hash_file(o.source);
   int error = -1;
-  Zarvo_EncryptFile(o.source.c_str(), (o.dir / "source.enc").c_str(), o.key_text.c_str(), 0,
-                    &error);
+  Zarvo_EncryptFile(o.source.string().c_str(), (o.dir / "source.enc").string().c_str(),
+                    o.key_text.c_str(), 0, &error);
   EXPECT_EQ(error, ZARVO_OK);
   o.source_encrypted = read_file(o.dir / "source.enc");
   o.pair = make_keys();
@@ -229,7 +229,8 @@ void call_one(const Oracle& o, int thread, int op, int round, Draws& draws) {
       const fs::path enc = o.dir / ("enc-" + std::to_string(thread));
       const fs::path dec = o.dir / ("dec-" + std::to_string(thread));
       int error = -1;
-      Zarvo_EncryptFile(o.source.c_str(), enc.c_str(), o.key_text.c_str(), 0, &error);
+      Zarvo_EncryptFile(o.source.string().c_str(), enc.string().c_str(), o.key_text.c_str(), 0,
+                        &error);
       EXPECT_EQ(error, ZARVO_OK);
       const std::vector<uint8_t> e = read_file(enc);
       ASSERT_EQ(e.size(), o.source_encrypted.size());
@@ -237,7 +238,7 @@ void call_one(const Oracle& o, int thread, int op, int round, Draws& draws) {
       EXPECT_TRUE(std::equal(e.begin(), e.end() - 9, o.source_encrypted.begin()));
       EXPECT_EQ(e.back(), o.source_encrypted.back());
       error = -1;
-      Zarvo_DecryptFile(enc.c_str(), dec.c_str(), o.key_text.c_str(), 0, &error);
+      Zarvo_DecryptFile(enc.string().c_str(), dec.string().c_str(), o.key_text.c_str(), 0, &error);
       EXPECT_EQ(error, ZARVO_OK);
       EXPECT_EQ(read_file(dec), o.data.back());
       break;
