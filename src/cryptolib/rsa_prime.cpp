@@ -22,7 +22,8 @@ constexpr std::array<uint16_t, kSmallPrimes> make_small_primes() {
   for (uint32_t i = 3; i < kSieveBound; i += 2) {
     if (composite[i]) continue;
     primes[n++] = static_cast<uint16_t>(i);
-    for (uint64_t j = uint64_t{i} * i; j < kSieveBound; j += 2 * i) composite[j] = true;
+    for (uint64_t j = uint64_t{i} * i; j < kSieveBound; j += 2 * i)
+      composite[static_cast<std::size_t>(j)] = true;
   }
   return primes;
 }
@@ -52,30 +53,30 @@ uint32_t inverse_mod(uint32_t x, uint32_t s) noexcept {
   return static_cast<uint32_t>(t0 < 0 ? t0 + static_cast<int32_t>(s) : t0);
 }
 
-// The small primes in groups of four, whose products fit 64 bits: one
-// division of a big number by a group's product gives its residues modulo
-// all four primes.
-constexpr std::size_t kGroup = 4;
+// The small primes in groups whose products fit a limb (four of them in a
+// 64-bit limb, two in a 32-bit one): one division of a big number by a
+// group's product gives its residues modulo every prime of the group.
+constexpr std::size_t kGroup = GMP_NUMB_BITS / 16;
 static_assert(kSmallPrimes % kGroup == 1);
 
-constexpr std::array<uint64_t, kSmallPrimes / kGroup> make_products() {
-  std::array<uint64_t, kSmallPrimes / kGroup> products{};
+constexpr std::array<mp_limb_t, kSmallPrimes / kGroup> make_products() {
+  std::array<mp_limb_t, kSmallPrimes / kGroup> products{};
   for (std::size_t g = 0; g < products.size(); ++g) {
-    uint64_t product = 1;
+    mp_limb_t product = 1;
     for (std::size_t k = 0; k < kGroup; ++k) product *= kPrimes[kGroup * g + k];
     products[g] = product;
   }
   return products;
 }
 
-constexpr std::array<uint64_t, kSmallPrimes / kGroup> kProducts = make_products();
+constexpr std::array<mp_limb_t, kSmallPrimes / kGroup> kProducts = make_products();
 
 // x mod s for every small prime s.
 void residues(const TMegaNum& x, std::array<uint16_t, kSmallPrimes>& out) noexcept {
   const mp_limb_t* limbs = mpz_limbs_read(x.get());
   const auto n = static_cast<mp_size_t>(mpz_size(x.get()));
   for (std::size_t g = 0; g < kProducts.size(); ++g) {
-    const uint64_t rest = n == 0 ? 0 : mpn_mod_1(limbs, n, kProducts[g]);
+    const mp_limb_t rest = n == 0 ? 0 : mpn_mod_1(limbs, n, kProducts[g]);
     for (std::size_t k = 0; k < kGroup; ++k)
       out[kGroup * g + k] = static_cast<uint16_t>(rest % kPrimes[kGroup * g + k]);
   }

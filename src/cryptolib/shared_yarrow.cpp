@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "cryptolib/os_entropy.h"
+#include "cryptolib/static_init.h"
 #include "frame/secure_wipe.h"
 
 #if !defined(_WIN32)
@@ -56,24 +57,25 @@ struct SharedYarrow::State {
 
 namespace {
 
-// The generator's state and its face, constant-initialised: no constructor
-// runs, so there is no first-use guard that a fork() on another thread
-// could leave half-taken in the child.  Never destroyed, so calls made
-// while static objects are torn down still find it.
+// The generator's state, constant-initialised where fork() exists
+// (static_init.h): no constructor runs, so there is no first-use guard that
+// a fork() on another thread could leave half-taken in the child.  Never
+// destroyed, so calls made while static objects are torn down still find
+// it.
 union StateHolder {
-  constexpr StateHolder() noexcept : state() {}
+  ZARVO_CONSTEXPR_INIT StateHolder() noexcept : state() {}
   ~StateHolder() {}
   SharedYarrow::State state;
 };
 
-constinit StateHolder state_holder;
+ZARVO_CONSTINIT StateHolder state_holder;
 
 }  // namespace
 
 SharedYarrow::State& SharedYarrow::state() noexcept { return state_holder.state; }
 
 SharedYarrow& SharedYarrow::instance() noexcept {
-  static constinit SharedYarrow generator;
+  static constinit SharedYarrow generator;  // empty: always constant
   return generator;
 }
 

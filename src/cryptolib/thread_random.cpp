@@ -7,6 +7,7 @@
 #include "cryptolib/os_entropy.h"
 #include "cryptolib/random_stream.h"
 #include "cryptolib/shared_yarrow.h"
+#include "cryptolib/static_init.h"
 #include "frame/secure_wipe.h"
 
 #if defined(_WIN32)
@@ -94,7 +95,7 @@ void unmap_pages(void* p, std::size_t n) noexcept {
 // The live nodes and the counts of the threads that have ended.
 class Registry {
  public:
-  constexpr Registry() noexcept = default;
+  ZARVO_CONSTEXPR_INIT Registry() noexcept = default;
   static Registry& instance() noexcept;
 
   void link(Node* n) noexcept {
@@ -184,16 +185,17 @@ struct ThreadEnd {
 };
 thread_local ThreadEnd t_end;
 
-// Constant-initialised, so no first-use guard exists that a fork() on
-// another thread could leave half-taken in the child, and never destroyed,
-// so thread-exit code and static destructors still find it.
+// Constant-initialised where fork() exists (static_init.h), so no
+// first-use guard exists that a fork() on another thread could leave
+// half-taken in the child, and never destroyed, so thread-exit code and
+// static destructors still find it.
 union RegistryHolder {
-  constexpr RegistryHolder() noexcept : registry() {}
+  ZARVO_CONSTEXPR_INIT RegistryHolder() noexcept : registry() {}
   ~RegistryHolder() {}
   Registry registry;
 };
 
-constinit RegistryHolder registry_holder;
+ZARVO_CONSTINIT RegistryHolder registry_holder;
 
 Registry& Registry::instance() noexcept { return registry_holder.registry; }
 

@@ -48,7 +48,8 @@ ssize_t cookie_read(void* p, char* buf, std::size_t size) {
 }
 
 // A write that crosses the limit puts the bytes up to it in the file and
-// fails, as a full device does.
+// comes back short, as a full device does.  (A cookie's write reports an
+// error by writing fewer bytes than asked, never by a negative count.)
 ssize_t cookie_write(void* p, const char* buf, std::size_t size) {
   auto& c = *static_cast<Cookie*>(p);
   const bool cut = c.limit != kNever && static_cast<uint64_t>(c.limit) < size;
@@ -56,14 +57,13 @@ ssize_t cookie_write(void* p, const char* buf, std::size_t size) {
   std::size_t done = 0;
   while (done < allowed) {
     const ssize_t n = ::write(c.fd, buf + done, allowed - done);
-    if (n <= 0) return -1;
+    if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
   if (c.limit != kNever) c.limit -= static_cast<int64_t>(done);
   if (cut) {
     ++injected;
     errno = ENOSPC;
-    return -1;
   }
   return static_cast<ssize_t>(done);
 }

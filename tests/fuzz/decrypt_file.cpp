@@ -12,8 +12,6 @@
 //     Zarvo_DecryptBuffer makes of the ciphertext, and Zarvo_EncryptFile
 //     of them gives a file of the same length and pad count whose whole
 //     blocks before the padded one are the original's.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -23,23 +21,34 @@
 #include <vector>
 
 #include "harness.h"
+
+#if defined(_WIN32)
+#include <process.h>
+#define ZARVO_FUZZ_GETPID _getpid
+#else
+#include <unistd.h>
+#define ZARVO_FUZZ_GETPID getpid
+#endif
 #include "zarvo.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+// A directory of this process's own, removed at exit.  The path is never
+// destroyed, so the exit handler can still use it.
 const fs::path& work_dir() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("zarvo-fuzz-file-" + std::to_string(::getpid()));
-    fs::create_directories(d);
+  static const fs::path* dir = [] {
+    auto* d = new fs::path(fs::temp_directory_path() /
+                           ("zarvo-fuzz-file-" + std::to_string(ZARVO_FUZZ_GETPID())));
+    fs::create_directories(*d);
     std::atexit([] {
       std::error_code ec;
       fs::remove_all(work_dir(), ec);
     });
     return d;
   }();
-  return dir;
+  return *dir;
 }
 
 void write_file(const fs::path& path, const std::vector<uint8_t>& bytes) {
@@ -73,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
   fs::remove(plain);
 
   int error = -1;
-  Zarvo_DecryptFile(source.c_str(), plain.c_str(), key_text.c_str(), 0, &error);
+  Zarvo_DecryptFile(source.string().c_str(), plain.string().c_str(), key_text.c_str(), 0, &error);
   // The destination is opened before the key is looked at.
   FUZZ_REQUIRE(fs::exists(plain));
   const std::vector<uint8_t> out = read_file(plain);
@@ -113,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
   // Encrypting the plaintext again gives the same layout; only the last,
   // padded block holds fresh random bytes.
   error = -1;
-  Zarvo_EncryptFile(plain.c_str(), again.c_str(), key_text.c_str(), 0, &error);
+  Zarvo_EncryptFile(plain.string().c_str(), again.string().c_str(), key_text.c_str(), 0, &error);
   FUZZ_REQUIRE(error == ZARVO_OK);
   const std::vector<uint8_t> re = read_file(again);
   FUZZ_REQUIRE(re.size() == length);

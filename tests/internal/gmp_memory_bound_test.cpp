@@ -82,7 +82,7 @@ class GmpWatch {
 };
 
 std::string text_of(const std::vector<uint8_t>& record) {
-  std::string text(zarvo::base64_length(record.size()), '\0');
+  std::string text(static_cast<std::size_t>(zarvo::base64_length(record.size())), '\0');
   Base64_CodificarBuffer(record.data(), static_cast<uint32_t>(record.size()), text.data());
   return text;
 }

@@ -11,11 +11,10 @@
 // child must neither hang on a lock another thread held nor repeat the
 // parent's stream.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -27,7 +26,14 @@
 #include <vector>
 
 #include "cryptolib/tyarrow.h"
+#include "support/temp_dir.h"
 #include "zarvo.h"
+
+#if !defined(_WIN32)
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -67,7 +73,7 @@ std::string hash(const std::vector<uint8_t>& data, int algorithm) {
 std::string hash_file(const fs::path& path) {
   char text[64] = {};
   int error = -1;
-  Zarvo_GetHashFromFile(path.c_str(), ZARVO_HASH_SHA1, text, sizeof text, &error);
+  Zarvo_GetHashFromFile(path.string().c_str(), ZARVO_HASH_SHA1, text, sizeof text, &error);
   EXPECT_EQ(error, ZARVO_OK);
   return text;
 }
@@ -158,7 +164,7 @@ struct Oracle {
 
 Oracle make_oracle() {
   Oracle o;
-  o.dir = fs::temp_directory_path() / ("zarvo-soak-" + std::to_string(::getpid()));
+  o.dir = fs::temp_directory_path() / ("zarvo-soak-" + std::to_string(ZARVO_TEST_GETPID()));
   fs::create_directories(o.dir);
   for (std::size_t n : {0u, 1u, 7u, 8u, 100u, 4099u}) {
     std::vector<uint8_t> d(n);
@@ -173,8 +179,8 @@ Oracle make_oracle() {
   write_file(o.source, o.data.back());
   o.source_sha1 = hash_file(o.source);
   int error = -1;
-  Zarvo_EncryptFile(o.source.c_str(), (o.dir / "source.enc").c_str(), o.key_text.c_str(), 0,
-                    &error);
+  Zarvo_EncryptFile(o.source.string().c_str(), (o.dir / "source.enc").string().c_str(),
+                    o.key_text.c_str(), 0, &error);
   EXPECT_EQ(error, ZARVO_OK);
   o.source_encrypted = read_file(o.dir / "source.enc");
   o.pair = make_keys();
@@ -223,7 +229,8 @@ void call_one(const Oracle& o, int thread, int op, int round, Draws& draws) {
       const fs::path enc = o.dir / ("enc-" + std::to_string(thread));
       const fs::path dec = o.dir / ("dec-" + std::to_string(thread));
       int error = -1;
-      Zarvo_EncryptFile(o.source.c_str(), enc.c_str(), o.key_text.c_str(), 0, &error);
+      Zarvo_EncryptFile(o.source.string().c_str(), enc.string().c_str(), o.key_text.c_str(), 0,
+                        &error);
       EXPECT_EQ(error, ZARVO_OK);
       const std::vector<uint8_t> e = read_file(enc);
       ASSERT_EQ(e.size(), o.source_encrypted.size());
@@ -231,7 +238,7 @@ void call_one(const Oracle& o, int thread, int op, int round, Draws& draws) {
       EXPECT_TRUE(std::equal(e.begin(), e.end() - 9, o.source_encrypted.begin()));
       EXPECT_EQ(e.back(), o.source_encrypted.back());
       error = -1;
-      Zarvo_DecryptFile(enc.c_str(), dec.c_str(), o.key_text.c_str(), 0, &error);
+      Zarvo_DecryptFile(enc.string().c_str(), dec.string().c_str(), o.key_text.c_str(), 0, &error);
       EXPECT_EQ(error, ZARVO_OK);
       EXPECT_EQ(read_file(dec), o.data.back());
       break;
@@ -311,23 +318,36 @@ TEST(Soak, SixteenThreadsAgreeWithOneThread) {
   fs::remove_all(o.dir, ec);
 }
 
+#if !defined(_WIN32)
 TEST(Soak, ForkWhileOtherThreadsDrawGivesTheChildItsOwnBytes) {
   constexpr int kDrawers = 4;
   constexpr int kForks = 16;
-  std::atomic<bool> stop{false};
-  // Set just before each fork: drawers start no new draw then, so the
+  // Closed just before each fork: drawers start no new draw then (they wait
+  // at the gate rather than spin, which matters under valgrind), so the
   // forking thread is not starved of the generator's lock, but a draw that
   // has begun is still running when fork() takes the lock.
-  std::atomic<bool> forking{false};
+  std::mutex gate_mutex;
+  std::condition_variable gate;
+  bool forking = false;
+  bool stop = false;
+  const auto set_gate = [&](bool closed, bool done) {
+    {
+      std::lock_guard<std::mutex> lock(gate_mutex);
+      forking = closed;
+      stop = done;
+    }
+    gate.notify_all();
+  };
   std::vector<std::thread> drawers;
   for (int t = 0; t < kDrawers; ++t)
     drawers.emplace_back([&] {
       unsigned char block[4096];
       int error = 0;
-      while (!stop) {
-        if (forking) {
-          std::this_thread::yield();
-          continue;
+      for (;;) {
+        {
+          std::unique_lock<std::mutex> lock(gate_mutex);
+          gate.wait(lock, [&] { return !forking || stop; });
+          if (stop) return;
         }
         Zarvo_GetRandomBlock(block, sizeof block, &error);
       }
@@ -337,7 +357,7 @@ TEST(Soak, ForkWhileOtherThreadsDrawGivesTheChildItsOwnBytes) {
   for (int f = 0; f < kForks; ++f) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
-    forking = true;
+    set_gate(true, false);
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -345,13 +365,17 @@ TEST(Soak, ForkWhileOtherThreadsDrawGivesTheChildItsOwnBytes) {
       int error = -1;
       Zarvo_GetRandomBlock(block, sizeof block, &error);
       const bool sent = error == ZARVO_OK && ::write(fds[1], block, sizeof block) == sizeof block;
-      ::_exit(sent ? 0 : 1);
+      // The child has the other threads' memory but not the threads, so an
+      // exit-time leak check (valgrind's) would count what they hold as
+      // lost; it ends without one.
+      if (sent) ::kill(::getpid(), SIGKILL);
+      ::_exit(1);
     }
     ::close(fds[1]);
     unsigned char mine[32];
     int error = -1;
     Zarvo_GetRandomBlock(mine, sizeof mine, &error);
-    forking = false;
+    set_gate(false, false);
     EXPECT_EQ(error, ZARVO_OK);
 
     // A child stuck on a lock never writes; give up on it after half a minute
@@ -366,12 +390,13 @@ TEST(Soak, ForkWhileOtherThreadsDrawGivesTheChildItsOwnBytes) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(got);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child failed";
     EXPECT_NE(std::memcmp(mine, theirs, sizeof mine), 0) << "fork " << f;
     seen.insert(std::string(reinterpret_cast<char*>(mine), sizeof mine));
     seen.insert(std::string(reinterpret_cast<char*>(theirs), sizeof theirs));
   }
-  stop = true;
+  set_gate(false, true);
   for (auto& th : drawers) th.join();
   EXPECT_EQ(seen.size(), static_cast<std::size_t>(2 * kForks));
 }
+#endif
