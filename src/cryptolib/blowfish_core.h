@@ -194,7 +194,24 @@ ZARVO_BF_INLINE void cbc_encrypt(const uint32_t* p, const uint32_t* s, uint8_t* 
   iv[1] = a;
 }
 
-#if (defined(__i386__) || defined(__x86_64__)) && defined(__GNUC__)
+// The statement below names every lane's two halves as memory operands,
+// which optimised code addresses from the stack pointer.  Unoptimised and
+// address-sanitised code needs a register for each of them, more than
+// there are; those builds take the compiled round.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZARVO_BF_ADDRESS_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZARVO_BF_ADDRESS_SANITIZED 1
+#endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && defined(__OPTIMIZE__) && \
+    !defined(ZARVO_BF_ADDRESS_SANITIZED)
+#define ZARVO_BF_WRITTEN_OUT_LANES 1
+#endif
+
+#if defined(ZARVO_BF_WRITTEN_OUT_LANES)
 // The decryption lanes' round, written out.  Eight lanes and their two
 // halves do not fit the registers (i686 has seven, x86-64 sixteen), so the
 // lanes live on the stack, and compiled code then reloads a lane's word
@@ -263,7 +280,7 @@ ZARVO_BF_INLINE void eight_lanes_round(const uint32_t* s, uint32_t k, uint32_t* 
 template <typename Bytes, std::size_t... J>
 ZARVO_BF_INLINE void lanes_round(const uint32_t* s, uint32_t k, uint32_t* x, const uint32_t* y,
                                  std::index_sequence<J...>) noexcept {
-#if (defined(__i386__) || defined(__x86_64__)) && defined(__GNUC__)
+#if defined(ZARVO_BF_WRITTEN_OUT_LANES)
   if constexpr (sizeof...(J) == 8) {
     eight_lanes_round<Bytes::kBextr>(s, k, x, y);
     return;
