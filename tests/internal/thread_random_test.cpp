@@ -126,7 +126,9 @@ pid_t fork_with(bool raw) {
 }
 
 // What the child draws, through TYarrow and through the export, sent back
-// over a pipe.
+// over a pipe.  The child then ends by SIGKILL: it inherited the memory of
+// threads it does not have, which an exit-time leak check (valgrind's)
+// would report; only the bytes on the pipe say whether it did its part.
 std::vector<uint8_t> child_draws(bool raw, std::vector<uint8_t>& parent) {
   int fds[2];
   if (pipe(fds) != 0) return {};
@@ -137,8 +139,9 @@ std::vector<uint8_t> child_draws(bool raw, std::vector<uint8_t>& parent) {
     TYarrow::SacarBytes(drawn, 32);
     int error = -1;
     Zarvo_GetRandomBlock(drawn + 32, 32, &error);
-    const bool ok = error == ZARVO_OK && write(fds[1], drawn, sizeof drawn) == sizeof drawn;
-    _exit(ok ? 0 : 1);
+    if (error == ZARVO_OK && write(fds[1], drawn, sizeof drawn) == sizeof drawn)
+      kill(getpid(), SIGKILL);
+    _exit(1);
   }
   close(fds[1]);
   parent.resize(64);
@@ -156,7 +159,7 @@ std::vector<uint8_t> child_draws(bool raw, std::vector<uint8_t>& parent) {
   close(fds[0]);
   int status = 0;
   EXPECT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child failed";
   child.resize(got);
   return child;
 }
