@@ -1,10 +1,15 @@
-// Digests and random material beside OpenSSL's libcrypto in the same run:
-// Zarvo_GetHash against EVP_Digest over the same buffer (the exports add
-// a scratch block and the Base64 text), Zarvo_GetHashFromFile against a
-// plain fread loop into EVP, and the random exports against RAND_bytes.
+// Digests and random material beside OpenSSL's libcrypto and nettle in the
+// same run: Zarvo_GetHash against EVP_Digest and nettle's own SHA-1 and MD5
+// over the same buffer (the exports add a scratch block and the Base64
+// text), Zarvo_GetHashFromFile against a plain fread loop into EVP, and the
+// random exports against RAND_bytes.
 #include <benchmark/benchmark.h>
+#include <nettle/md5.h>
+#include <nettle/sha1.h>
+#if ZARVO_BENCH_OPENSSL
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -34,6 +39,7 @@ void ZarvoGetHash(benchmark::State& state, int32_t algorithm) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
+#if ZARVO_BENCH_OPENSSL
 void OpenSslDigest(benchmark::State& state, const EVP_MD* md) {
   const auto data = data_of(static_cast<std::size_t>(state.range(0)));
   unsigned char digest[EVP_MAX_MD_SIZE];
@@ -44,15 +50,51 @@ void OpenSslDigest(benchmark::State& state, const EVP_MD* md) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
+#endif
+
+template <typename Ctx, std::size_t kDigest, void (*Init)(Ctx*),
+          void (*Update)(Ctx*, std::size_t, const uint8_t*),
+          void (*Digest)(Ctx*, std::size_t, uint8_t*)>
+void NettleDigest(benchmark::State& state) {
+  const auto data = data_of(static_cast<std::size_t>(state.range(0)));
+  uint8_t digest[kDigest];
+  for (auto _ : state) {
+    Ctx ctx;
+    Init(&ctx);
+    Update(&ctx, data.size(), data.data());
+    Digest(&ctx, sizeof digest, digest);
+    benchmark::DoNotOptimize(digest);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
 
 void BM_Zarvo_GetHash_SHA1(benchmark::State& s) { ZarvoGetHash(s, ZARVO_HASH_SHA1); }
+#if ZARVO_BENCH_OPENSSL
 void BM_OpenSSL_SHA1(benchmark::State& s) { OpenSslDigest(s, EVP_sha1()); }
+#endif
+void BM_nettle_SHA1(benchmark::State& s) {
+  NettleDigest<sha1_ctx, SHA1_DIGEST_SIZE, sha1_init, sha1_update, sha1_digest>(s);
+}
 void BM_Zarvo_GetHash_MD5(benchmark::State& s) { ZarvoGetHash(s, ZARVO_HASH_MD5); }
+#if ZARVO_BENCH_OPENSSL
 void BM_OpenSSL_MD5(benchmark::State& s) { OpenSslDigest(s, EVP_md5()); }
-BENCHMARK(BM_Zarvo_GetHash_SHA1)->Arg(64)->Arg(8192)->Arg(1 << 20);
-BENCHMARK(BM_OpenSSL_SHA1)->Arg(64)->Arg(8192)->Arg(1 << 20);
-BENCHMARK(BM_Zarvo_GetHash_MD5)->Arg(64)->Arg(8192)->Arg(1 << 20);
-BENCHMARK(BM_OpenSSL_MD5)->Arg(64)->Arg(8192)->Arg(1 << 20);
+#endif
+void BM_nettle_MD5(benchmark::State& s) {
+  NettleDigest<md5_ctx, MD5_DIGEST_SIZE, md5_init, md5_update, md5_digest>(s);
+}
+// The buffer sizes of every buffer comparison: 64 B, 1 KiB, 64 KiB, 16 MiB.
+#define DIGEST_SIZES ->Arg(64)->Arg(1 << 10)->Arg(64 << 10)->Arg(16 << 20)
+BENCHMARK(BM_Zarvo_GetHash_SHA1) DIGEST_SIZES;
+#if ZARVO_BENCH_OPENSSL
+BENCHMARK(BM_OpenSSL_SHA1) DIGEST_SIZES;
+#endif
+BENCHMARK(BM_nettle_SHA1) DIGEST_SIZES;
+BENCHMARK(BM_Zarvo_GetHash_MD5) DIGEST_SIZES;
+#if ZARVO_BENCH_OPENSSL
+BENCHMARK(BM_OpenSSL_MD5) DIGEST_SIZES;
+#endif
+BENCHMARK(BM_nettle_MD5) DIGEST_SIZES;
+#undef DIGEST_SIZES
 
 // A 16 MiB file, read from the page cache.
 class BenchFile {
@@ -88,6 +130,7 @@ void BM_Zarvo_GetHashFromFile_SHA1(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (16 << 20));
 }
 
+#if ZARVO_BENCH_OPENSSL
 void BM_OpenSSL_SHA1_File(benchmark::State& state) {
   std::vector<unsigned char> piece(8192);
   unsigned char digest[EVP_MAX_MD_SIZE];
@@ -106,8 +149,11 @@ void BM_OpenSSL_SHA1_File(benchmark::State& state) {
   EVP_MD_CTX_free(ctx);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (16 << 20));
 }
+#endif
 BENCHMARK(BM_Zarvo_GetHashFromFile_SHA1)->Unit(benchmark::kMillisecond);
+#if ZARVO_BENCH_OPENSSL
 BENCHMARK(BM_OpenSSL_SHA1_File)->Unit(benchmark::kMillisecond);
+#endif
 
 void BM_Zarvo_GetRandomBlock(benchmark::State& state) {
   std::vector<unsigned char> buffer(static_cast<std::size_t>(state.range(0)));
@@ -120,6 +166,7 @@ void BM_Zarvo_GetRandomBlock(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
+#if ZARVO_BENCH_OPENSSL
 void BM_OpenSSL_RAND_bytes(benchmark::State& state) {
   std::vector<unsigned char> buffer(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
@@ -128,8 +175,11 @@ void BM_OpenSSL_RAND_bytes(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
+#endif
 BENCHMARK(BM_Zarvo_GetRandomBlock)->Arg(32)->Arg(65536);
+#if ZARVO_BENCH_OPENSSL
 BENCHMARK(BM_OpenSSL_RAND_bytes)->Arg(32)->Arg(65536);
+#endif
 
 // A key of Bits bits against RAND_bytes for the same number of bytes.
 void BM_Zarvo_GetRandomKey(benchmark::State& state) {
@@ -142,6 +192,8 @@ void BM_Zarvo_GetRandomKey(benchmark::State& state) {
   if (error != ZARVO_OK) state.SkipWithError("Zarvo_GetRandomKey failed");
 }
 BENCHMARK(BM_Zarvo_GetRandomKey)->Arg(128)->Arg(448)->Arg(2048);
+#if ZARVO_BENCH_OPENSSL
 BENCHMARK(BM_OpenSSL_RAND_bytes)->Arg(16)->Arg(56)->Arg(256);
+#endif
 
 }  // namespace

@@ -12,9 +12,26 @@
 #include <cerrno>
 #endif
 
+#if defined(ZARVO_FAULT_INJECTION)
+#include <atomic>
+#endif
+
 namespace zarvo {
 
+#if defined(ZARVO_FAULT_INJECTION)
+namespace {
+std::atomic<bool> entropy_fails{false};
+}  // namespace
+
+namespace fault {
+void fail_entropy(bool on) noexcept { entropy_fails = on; }
+}  // namespace fault
+#endif
+
 void os_entropy(uint8_t* buffer, std::size_t n) {
+#if defined(ZARVO_FAULT_INJECTION)
+  if (entropy_fails) throw VelmException(code::entropy);
+#endif
 #if defined(_WIN32)
   while (n > 0) {
     const ULONG piece = n > 0x10000000u ? 0x10000000u : static_cast<ULONG>(n);

@@ -6,8 +6,6 @@
 #include "cryptolib/codes.h"
 #include "cryptolib/constant_time.h"
 #include "cryptolib/eme_oaep.h"
-#include "cryptolib/nettle_random.h"
-#include "cryptolib/nettle_rsa_view.h"
 #include "cryptolib/record_codec.h"
 #include "cryptolib/rsa_key_checks.h"
 #include "cryptolib/rsa_octets.h"
@@ -21,7 +19,6 @@ TRSAPrivateKey::TRSAPrivateKey(TEntrada& in) {
   for (TMegaNum* x : {&n_, &e_, &d_, &p_, &q_, &dp_, &dq_, &qinv_}) read_number(in, x->get());
   expect_end(in);
   zarvo::rsa::check_private_values(n_, e_, d_, p_, q_, dp_, dq_, qinv_);
-  PrepararCrt();
 }
 
 void TRSAPrivateKey::Guardar(TSalida& out) const {
@@ -31,47 +28,9 @@ void TRSAPrivateKey::Guardar(TSalida& out) const {
     write_number(out, x->get());
 }
 
-void TRSAPrivateKey::PrepararCrt() {
-  crt_swapped_ = mpz_size(p_.get()) > mpz_size(q_.get());
-  if (!crt_swapped_) return;
-  // P^-1 mod Q as P^(Q - 2) mod Q, with the exponentiation that does not
-  // branch on its exponent.
-  TMegaNum q2;
-  mpz_sub_ui(q2.get(), q_.get(), 2);
-  mpz_powm_sec(crt_coefficient_.get(), p_.get(), q2.get(), q_.get());
-}
-
 TMegaNum TRSAPrivateKey::RaizPrivada(const TMegaNum& x) const {
-  using zarvo::rsa::view_number;
-  zarvo::rsa::NettleKeyView view;
-  view.pub.size = view.key.size = TamanoModulo();
-  view_number(view.pub.n, n_);
-  view_number(view.pub.e, e_);
-  view_number(view.key.d, d_);
-  if (crt_swapped_) {
-    view_number(view.key.p, q_);
-    view_number(view.key.q, p_);
-    view_number(view.key.a, dq_);
-    view_number(view.key.b, dp_);
-    view_number(view.key.c, crt_coefficient_);
-  } else {
-    view_number(view.key.p, p_);
-    view_number(view.key.q, q_);
-    view_number(view.key.a, dp_);
-    view_number(view.key.b, dq_);
-    view_number(view.key.c, qinv_);
-  }
-
   TYarrow generator;
-  zarvo::NettleRandom random(generator);
-  TMegaNum root;
-  int ok = rsa_compute_root_tr(&view.pub, &view.key, &random, &zarvo::NettleRandom::draw,
-                               root.get(), x.get());
-  // Whether the result passed nettle's check is public.
-  ZARVO_CT_DECLASSIFY(&ok, sizeof ok);
-  random.rethrow_failure();
-  if (ok == 0) throw VelmException(zarvo::code::decrypt);
-  return root;
+  return crt_.root(x, generator);
 }
 
 uint32_t TRSAPrivateKey::Desencriptar(const TMegaNum& c, uint8_t* out, uint32_t max) const {

@@ -4,10 +4,10 @@
 // dQ = D mod (Q - 1) and qInv = Q^-1 mod P.  Every key is checked when it is
 // built (rsa_key_checks.h).
 //
-// The private operation is nettle's rsa_compute_root_tr: CRT with
-// side-channel silent limb arithmetic, the input blinded with a random
-// factor drawn from the library's TYarrow, and the result checked against
-// the public exponent before it is used.
+// The private operation (rsa_crt.h) is CRT over GMP's side-channel silent
+// limb arithmetic, the input blinded with a factor drawn once per key from
+// the library's TYarrow and squared after each use, and the result checked
+// against the public exponent before it is used.
 //
 // Record (docs/rsa-records.md): tag 'S', version 1, the numbers N, E, D, P,
 // Q, dP, dQ, qInv.
@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "cryptolib/rsa_crt.h"
 #include "cryptolib/streams.h"
 #include "cryptolib/tmeganum.h"
 #include "cryptolib/trandgen.h"
@@ -34,8 +35,8 @@ class TRSAPrivateKey : public TRSAPublicKey {
  public:
   // Generates a key pair with E = 65537 and a modulus of exactly `bits`
   // bits: two primes of (bits + 1) / 2 and bits / 2 bits, each with its two
-  // top bits set, made by nettle's rsa_generate_keypair from bytes drawn
-  // from generator.
+  // top bits set, proven prime (rsa_prime.h), from bytes drawn from
+  // generator; D = E^-1 mod (P - 1)(Q - 1).
   //
   //   bits          512 to 16384, else the key-generation code.
   //   comprobarPar  true: before returning, run one private operation with
@@ -44,15 +45,14 @@ class TRSAPrivateKey : public TRSAPublicKey {
   //                 only the consistency checks every key passes.
   //   probabilidad  the least acceptable probability that each factor is
   //                 prime, from 0 to 1 (outside, or NaN: the key-generation
-  //                 code).  nettle proves its primes (Maurer's method with
+  //                 code).  The primes are proven (Maurer's method with
   //                 Pocklington's criterion), so the probability is 1 and
   //                 any value in range is met.
   //   callback      called with the progress of the search; may be null.
-  //                 An exception it raises stops further calls and is
-  //                 raised again once nettle has returned.
+  //                 An exception it raises ends the generation.
   //
-  // A failure of generator raises its code once nettle has returned; the
-  // half-made key is discarded.
+  // A failure of generator raises its code at once; the half-made key is
+  // discarded.
   TRSAPrivateKey(TRandGen& generator, uint32_t bits, bool comprobarPar, double probabilidad,
                  TCallbackGeneracionPrimos callback);
   // Reads one whole private key record (the stream must end with it) and
@@ -80,21 +80,16 @@ class TRSAPrivateKey : public TRSAPublicKey {
   uint32_t Desencriptar(const TMegaNum& c, uint8_t* out, uint32_t max) const;
 
   // x^D mod N through the checked private operation; x must be below N.
-  // Raises the decryption code when nettle's check of the result fails.
+  // Raises the decryption code when the check of the result fails.
   TMegaNum RaizPrivada(const TMegaNum& x) const;
 
  private:
-  void PrepararCrt();
-
   TMegaNum d_;
   TMegaNum p_;
   TMegaNum q_;
   TMegaNum dp_;
   TMegaNum dq_;
   TMegaNum qinv_;
-  // nettle's CRT code needs the factor it names p to have no more limbs
-  // than the one it names q.  When P has more limbs than Q, the roles are
-  // swapped and this holds P^-1 mod Q.
-  bool crt_swapped_ = false;
-  TMegaNum crt_coefficient_;
+  // Reads the numbers above; declared after them.
+  zarvo::rsa::CrtKey crt_{n_, e_, p_, q_, dp_, dq_, qinv_};
 };

@@ -1,14 +1,15 @@
 // TYarrow: the library's random generator.
 //
-// All TYarrow objects draw from one process-wide Yarrow-256 generator that
-// is seeded from the operating system (getrandom, BCryptGenRandom) on first
-// use, reseeded from it whenever the entropy collector is started, and
-// reseeded in a child after fork(), so parent and child never share an
-// output stream.  The generator is protected by a mutex.
+// Every TYarrow draws from the calling thread's own generator, keyed from
+// one process-wide Yarrow-256 generator that is seeded from the operating
+// system (getrandom, BCryptGenRandom) on first use and reseeded from it in
+// a child after fork(); thread_random.h has the details.  Drawing takes no
+// lock, and parent and child never share an output stream.
 //
 // The entropy collector is reference-counted: every Lanzar is matched by one
 // Detener, overlapping starts and stops from several threads are safe, and a
-// stop while another call still draws never affects that call.
+// stop while another call still draws never affects that call.  Each start
+// mixes fresh bytes from the OS into the calling thread's generator.
 #pragma once
 
 #include <cstdint>

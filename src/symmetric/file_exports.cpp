@@ -2,8 +2,9 @@
 // encrypted-file format under a Base64 key.  The fourth argument is ignored.
 //
 // Each call acquires, in this order, the source stream, the destination
-// stream, the key scratch with the cipher, and the chunk scratch; the
-// holders give all of them back on every path.  Every write and the final
+// stream, the key scratch with the cipher, the chunk scratch and larger
+// buffers for the two streams (frame/stream_buffers.h); the holders give
+// all of them back on every path.  Every write and the final
 // close of the destination are checked (code 2), so a call that reports 0
 // has left a complete file.  A destination that was opened is never
 // removed: a failed call leaves it as far as it was written.
@@ -11,6 +12,7 @@
 #include "frame/boundary.h"
 #include "frame/file_holder.h"
 #include "frame/scratch.h"
+#include "frame/stream_buffers.h"
 #include "frame/velm_exception.h"
 #include "symmetric/base64_key.h"
 #include "symmetric/encrypted_file_reader.h"
@@ -47,6 +49,7 @@ extern "C" void ZARVO_CALL Zarvo_EncryptFile(const char* sourcePath, const char*
         destination.open(destinationPath, "wb");
         zarvo::Base64Key key(keyText);
         zarvo::ScratchBlock chunk(zarvo::encrypted_file::kWriterScratch);
+        zarvo::StreamBuffers buffers{&source, &destination};
         if (zarvo::encrypted_file::write_encrypted_file(source.get(), destination.get(),
                                                         key.cipher(), chunk.data(),
                                                         chunk.size()) == ReadOutcome::read_error) {
@@ -68,6 +71,7 @@ extern "C" void ZARVO_CALL Zarvo_DecryptFile(const char* sourcePath, const char*
         destination.open(destinationPath, "wb");
         zarvo::Base64Key key(keyText);
         zarvo::ScratchBlock chunk(zarvo::encrypted_file::kReaderScratch);
+        zarvo::StreamBuffers buffers{&source, &destination};
         if (zarvo::encrypted_file::read_encrypted_file(source, destination.get(), key.cipher(),
                                                        chunk.data(),
                                                        chunk.size()) == ReadOutcome::read_error) {

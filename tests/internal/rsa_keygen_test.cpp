@@ -61,18 +61,19 @@ TEST(RsaKeyGeneration, TheCallbackHearsTheSearchAndMayStopIt) {
 }
 
 TEST(RsaKeyGeneration, AFailingGeneratorEndsTheCallWithItsCode) {
-  // nettle keeps drawing until its candidates are usable; after the
-  // failure it is fed throwaway bytes, so the call ends, and the failure is
-  // raised.  Budgets: the first draw, the middle of the search, the pairwise
-  // test's draw.
-  for (uint64_t budget : {0ull, 50ull, 2000ull}) {
+  // A generation from the same bytes draws the same amount; a generator
+  // that fails at its first draw, in the middle of the search or at its
+  // very last byte ends the call with the generator's code.
+  SeededGenerator probe(7);
+  const TRSAPrivateKey made(probe, 1024, false, 0.9999, nullptr);
+  ASSERT_GT(probe.drawn, 2u);
+  for (uint64_t budget : {uint64_t{0}, probe.drawn / 2, probe.drawn - 1}) {
     FailingGenerator g(budget, zarvo::code::entropy);
     EXPECT_EQ(code_of([&] { TRSAPrivateKey k(g, 1024, false, 0.9999, nullptr); }),
               zarvo::code::entropy)
         << budget;
   }
-  SeededGenerator probe(7);
-  const TRSAPrivateKey made(probe, 1024, false, 0.9999, nullptr);
+  // With the pairwise test, the draw after the key's own fails.
   FailingGenerator late(probe.drawn, 77);
   EXPECT_EQ(code_of([&] { TRSAPrivateKey k(late, 1024, true, 0.9999, nullptr); }), 77);
 }

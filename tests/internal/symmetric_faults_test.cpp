@@ -65,8 +65,9 @@ TEST(SymmetricFaults, KeyScratchFailureGivesCode1AndLeavesTheBuffer) {
   }
 }
 
-// The file exports allocate the key scratch and then the chunk scratch;
-// either failing gives code 1 and leaves an empty destination.
+// The file exports allocate the key scratch, the chunk scratch and the
+// streams' buffers; each failing gives code 1 and leaves an empty
+// destination.
 TEST(SymmetricFaults, ScratchFailuresInFileExportsGiveCode1AndEmptyDestination) {
   Disarm disarm;
   zarvo_test::TempDir dir;
@@ -76,7 +77,7 @@ TEST(SymmetricFaults, ScratchFailuresInFileExportsGiveCode1AndEmptyDestination) 
   ASSERT_EQ(encrypt_file(plain, sealed), ZARVO_OK);
   const Bytes good = zarvo_test::read_bytes(sealed);
 
-  for (unsigned long nth : {1ul, 2ul}) {
+  for (unsigned long nth : {1ul, 2ul, 3ul}) {
     SCOPED_TRACE("allocation " + std::to_string(nth));
     zarvo::fault::fail_allocation(nth);
     EXPECT_EQ(encrypt_file(plain, sealed), ZARVO_E_ALLOC);
@@ -90,9 +91,13 @@ TEST(SymmetricFaults, ScratchFailuresInFileExportsGiveCode1AndEmptyDestination) 
     EXPECT_TRUE(zarvo::fault::allocation_failed());
     EXPECT_EQ(std::filesystem::file_size(opened), 0u);
   }
-  // No third allocation: with it armed both calls succeed.
-  zarvo::fault::fail_allocation(3);
+  // No fourth allocation: with it armed both calls succeed.
+  zarvo::fault::fail_allocation(4);
   EXPECT_EQ(encrypt_file(plain, sealed), ZARVO_OK);
+  EXPECT_FALSE(zarvo::fault::allocation_failed());
+  EXPECT_EQ(zarvo_test::read_bytes(sealed), good);
+  zarvo::fault::fail_allocation(4);
+  EXPECT_EQ(decrypt_file(sealed, opened), ZARVO_OK);
   EXPECT_FALSE(zarvo::fault::allocation_failed());
 }
 

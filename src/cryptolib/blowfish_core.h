@@ -1,0 +1,362 @@
+// The Blowfish core: the key expansion, CBC encryption and CBC decryption,
+// written once over a policy that extracts the bytes of a word.  Each
+// translation unit that includes this header compiles its own copy (the
+// whole header has internal linkage), so one of them may be built for an
+// instruction set extension and chosen at run time (tblowfish.cpp).
+//
+// The block function is written out round by round in the form
+//
+//     a = l ^ P[0]
+//     b = r ^ P[1] ^ F(a)      a ^= P[2] ^ F(b)      ...      a ^= P[16] ^ F(b)
+//     out = (b ^ P[17], a)
+//
+// which is the usual Feistel loop with its swaps taken out.  Each round's
+// P-word is XORed into the half that is not being looked up, so it is ready
+// before F is and never lengthens the round's dependency chain; in CBC
+// encryption and in the key expansion the output whitening of one block
+// and the input whitening of the next are folded into one constant for the
+// same reason.  The first half of the next block then depends only on the
+// half that round 15 made, so its first round overlaps round 16 of the
+// block before: a block costs fifteen rounds of latency, not sixteen.
+//
+// A round's latency is byte extraction, an L1 load, add, xor, add, xor.  The
+// loads of the first two S-boxes come first in the chain, so their indices
+// must take one instruction each: x >> 24 does, (x >> 16) & 0xff takes two
+// on the portable path and one (BEXTR) on the BMI path.
+//
+// CBC decryption has no chain between blocks; it runs several blocks side
+// by side so that their rounds overlap and the processor is limited by the
+// number of instructions, not by latency.
+//
+// Every function here is noexcept and touches only the memory it is given.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#if defined(__GNUC__)
+#define ZARVO_BF_INLINE inline __attribute__((always_inline))
+#else
+#define ZARVO_BF_INLINE inline
+#endif
+
+namespace {  // NOLINT: deliberately internal to each including file
+namespace bf {
+
+// The index type: on x86-64 a 64-bit value, so that an extracted byte is an
+// address operand as it stands, with no zero extension.
+#if defined(__x86_64__) || defined(_M_X64)
+using Index = uint64_t;
+#else
+using Index = uint32_t;
+#endif
+
+// Bytes by shifts and masks.
+struct PortableBytes {
+  static constexpr bool kBextr = false;
+  static ZARVO_BF_INLINE Index b0(Index x) noexcept { return x >> 24; }
+  static ZARVO_BF_INLINE Index b1(Index x) noexcept { return (x >> 16) & 0xff; }
+  static ZARVO_BF_INLINE Index b2(Index x) noexcept { return (x >> 8) & 0xff; }
+  static ZARVO_BF_INLINE Index b3(Index x) noexcept { return x & 0xff; }
+};
+
+ZARVO_BF_INLINE uint32_t load_be(const uint8_t* p) noexcept {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+}
+
+ZARVO_BF_INLINE void store_be(uint8_t* p, uint32_t v) noexcept {
+  p[0] = static_cast<uint8_t>(v >> 24);
+  p[1] = static_cast<uint8_t>(v >> 16);
+  p[2] = static_cast<uint8_t>(v >> 8);
+  p[3] = static_cast<uint8_t>(v);
+}
+
+// The round function.  s points at the four S-boxes stored one after
+// another; each is addressed from its own constant offset, which becomes
+// part of the load's address.
+template <typename Bytes>
+ZARVO_BF_INLINE uint32_t F(const uint32_t* s, uint32_t x) noexcept {
+  const Index w = x;
+  return ((s[Bytes::b0(w)] + s[256 + Bytes::b1(w)]) ^ s[512 + Bytes::b2(w)]) +
+         s[768 + Bytes::b3(w)];
+}
+
+// Rounds 1 to 16 of encryption on (a, b), where a already holds l ^ P[0]
+// and b holds r.  Leaves the output block as (b ^ P[17], a).
+template <typename Bytes>
+ZARVO_BF_INLINE void encrypt_rounds(const uint32_t* p, const uint32_t* s, uint32_t& a,
+                                    uint32_t& b) noexcept {
+  b ^= p[1] ^ F<Bytes>(s, a);
+  a ^= p[2] ^ F<Bytes>(s, b);
+  b ^= p[3] ^ F<Bytes>(s, a);
+  a ^= p[4] ^ F<Bytes>(s, b);
+  b ^= p[5] ^ F<Bytes>(s, a);
+  a ^= p[6] ^ F<Bytes>(s, b);
+  b ^= p[7] ^ F<Bytes>(s, a);
+  a ^= p[8] ^ F<Bytes>(s, b);
+  b ^= p[9] ^ F<Bytes>(s, a);
+  a ^= p[10] ^ F<Bytes>(s, b);
+  b ^= p[11] ^ F<Bytes>(s, a);
+  a ^= p[12] ^ F<Bytes>(s, b);
+  b ^= p[13] ^ F<Bytes>(s, a);
+  a ^= p[14] ^ F<Bytes>(s, b);
+  b ^= p[15] ^ F<Bytes>(s, a);
+  a ^= p[16] ^ F<Bytes>(s, b);
+}
+
+template <typename Bytes>
+ZARVO_BF_INLINE void encrypt_block(const uint32_t* p, const uint32_t* s, uint32_t& l,
+                                   uint32_t& r) noexcept {
+  uint32_t a = l ^ p[0];
+  uint32_t b = r;
+  encrypt_rounds<Bytes>(p, s, a, b);
+  l = b ^ p[17];
+  r = a;
+}
+
+template <typename Bytes>
+ZARVO_BF_INLINE void decrypt_block(const uint32_t* p, const uint32_t* s, uint32_t& l,
+                                   uint32_t& r) noexcept {
+  uint32_t a = l ^ p[17];
+  uint32_t b = r;
+  b ^= p[16] ^ F<Bytes>(s, a);
+  a ^= p[15] ^ F<Bytes>(s, b);
+  b ^= p[14] ^ F<Bytes>(s, a);
+  a ^= p[13] ^ F<Bytes>(s, b);
+  b ^= p[12] ^ F<Bytes>(s, a);
+  a ^= p[11] ^ F<Bytes>(s, b);
+  b ^= p[10] ^ F<Bytes>(s, a);
+  a ^= p[9] ^ F<Bytes>(s, b);
+  b ^= p[8] ^ F<Bytes>(s, a);
+  a ^= p[7] ^ F<Bytes>(s, b);
+  b ^= p[6] ^ F<Bytes>(s, a);
+  a ^= p[5] ^ F<Bytes>(s, b);
+  b ^= p[4] ^ F<Bytes>(s, a);
+  a ^= p[3] ^ F<Bytes>(s, b);
+  b ^= p[2] ^ F<Bytes>(s, a);
+  a ^= p[1] ^ F<Bytes>(s, b);
+  l = b ^ p[0];
+  r = a;
+}
+
+// The key expansion after the key has been XORed into P (which holds
+// P ^ key) and S holds the initial S-boxes: the all-zero block is encrypted
+// again and again, each result replacing the next two words of P and then
+// of the S-boxes.
+template <typename Bytes>
+ZARVO_BF_INLINE void expand_key(uint32_t* p, uint32_t* s) noexcept {
+  uint32_t l = 0;
+  uint32_t r = 0;
+  for (std::size_t i = 0; i < 18; i += 2) {
+    encrypt_block<Bytes>(p, s, l, r);
+    p[i] = l;
+    p[i + 1] = r;
+  }
+  // From here on P is fixed, so the output whitening of one encryption and
+  // the input whitening of the next fold into one constant: the chain keeps
+  // (a, b) with l = b ^ P[17] and r = a.
+  const uint32_t fold = p[17] ^ p[0];
+  uint32_t a = r;
+  uint32_t b = l ^ p[17];
+  for (std::size_t i = 0; i < 4 * 256; i += 2) {
+    uint32_t na = b ^ fold;
+    uint32_t nb = a;
+    encrypt_rounds<Bytes>(p, s, na, nb);
+    a = na;
+    b = nb;
+    s[i] = b ^ p[17];
+    s[i + 1] = a;
+  }
+}
+
+// CBC-encrypts `blocks` whole blocks in place; iv is the chaining value
+// (the last ciphertext block) and is updated.
+template <typename Bytes>
+ZARVO_BF_INLINE void cbc_encrypt(const uint32_t* p, const uint32_t* s, uint8_t* block,
+                                 std::size_t blocks, uint32_t* iv) noexcept {
+  const uint32_t fold = p[0] ^ p[17];
+  // The chain is kept as (a, b) with the last ciphertext block being
+  // (b ^ P[17], a).
+  uint32_t a = iv[1];
+  uint32_t b = iv[0] ^ p[17];
+  for (; blocks != 0; --blocks, block += 8) {
+    // l ^ P[0] with l = plaintext ^ (b ^ P[17]): only b is late.
+    uint32_t na = (load_be(block) ^ fold) ^ b;
+    uint32_t nb = load_be(block + 4) ^ a;
+    encrypt_rounds<Bytes>(p, s, na, nb);
+    a = na;
+    b = nb;
+    store_be(block, b ^ p[17]);
+    store_be(block + 4, a);
+  }
+  iv[0] = b ^ p[17];
+  iv[1] = a;
+}
+
+#if (defined(__i386__) || defined(__x86_64__)) && defined(__GNUC__)
+// The decryption lanes' round, written out.  Eight lanes and their two
+// halves do not fit the registers (i686 has seven, x86-64 sixteen), so the
+// lanes live on the stack, and compiled code then reloads a lane's word
+// for every byte it takes out, rebuilds its constants and spills its
+// temporaries.  Written out, a lane's round loads its word once into EAX,
+// where the second byte is one instruction (movzbl %ah) and the lowest
+// another, and XORs the result into the other half in memory; the lanes
+// share three scratch registers, which the processor renames, so their
+// rounds still overlap.  The second-highest byte takes BEXTR on the BMI1
+// core, a shift and a zero extension on the portable one.  A 32-bit
+// instruction clears the upper half of its 64-bit register, so on x86-64
+// the indices are address operands as they stand.
+#if defined(__x86_64__)
+#define ZARVO_BF_INDEX(r) "%%r" r
+#else
+#define ZARVO_BF_INDEX(r) "%%e" r
+#endif
+#define ZARVO_BF_LANE_HEAD(j) \
+  "movl %[y" #j               \
+  "], %%eax\n\t"              \
+  "movl %%eax, %%edx\n\t"     \
+  "shrl $24, %%edx\n\t"       \
+  "movl (%[s]," ZARVO_BF_INDEX("dx") ",4), %%edx\n\t"
+#define ZARVO_BF_LANE_BYTE1_BEXTR "bextrl %[c], %%eax, %%ecx\n\t"
+#define ZARVO_BF_LANE_BYTE1_SHIFT \
+  "movl %%eax, %%ecx\n\t"         \
+  "shrl $16, %%ecx\n\t"           \
+  "movzbl %%cl, %%ecx\n\t"
+#define ZARVO_BF_LANE_TAIL(j) \
+  "addl 1024(%[s]," ZARVO_BF_INDEX("cx") ",4), %%edx\n\t" \
+  "movzbl %%ah, %%ecx\n\t"             \
+  "xorl 2048(%[s]," ZARVO_BF_INDEX("cx") ",4), %%edx\n\t" \
+  "movzbl %%al, %%ecx\n\t"             \
+  "addl 3072(%[s]," ZARVO_BF_INDEX("cx") ",4), %%edx\n\t" \
+  "xorl %[k], %%edx\n\t"               \
+  "xorl %%edx, %[x" #j "]\n\t"
+#define ZARVO_BF_LANE(j, byte1) ZARVO_BF_LANE_HEAD(j) byte1 ZARVO_BF_LANE_TAIL(j)
+#define ZARVO_BF_EIGHT_LANES(byte1) \
+  ZARVO_BF_LANE(0, byte1)           \
+  ZARVO_BF_LANE(1, byte1)           \
+  ZARVO_BF_LANE(2, byte1)           \
+  ZARVO_BF_LANE(3, byte1)           \
+  ZARVO_BF_LANE(4, byte1)           \
+  ZARVO_BF_LANE(5, byte1) ZARVO_BF_LANE(6, byte1) ZARVO_BF_LANE(7, byte1)
+#define ZARVO_BF_LANE_OPERANDS                                                           \
+  : [x0] "+m"(x[0]), [x1] "+m"(x[1]), [x2] "+m"(x[2]), [x3] "+m"(x[3]), [x4] "+m"(x[4]), \
+    [x5] "+m"(x[5]), [x6] "+m"(x[6]), [x7] "+m"(x[7])                                  \
+  : [y0] "m"(y[0]), [y1] "m"(y[1]), [y2] "m"(y[2]), [y3] "m"(y[3]), [y4] "m"(y[4]),      \
+    [y5] "m"(y[5]), [y6] "m"(y[6]), [y7] "m"(y[7]), [s] "r"(s), [k] "r"(k),             \
+    "m"(*reinterpret_cast<const uint32_t(*)[1024]>(s))
+
+template <bool kBextr>
+ZARVO_BF_INLINE void eight_lanes_round(const uint32_t* s, uint32_t k, uint32_t* x,
+                                       const uint32_t* y) noexcept {
+  if constexpr (kBextr) {
+    __asm__(ZARVO_BF_EIGHT_LANES(ZARVO_BF_LANE_BYTE1_BEXTR) ZARVO_BF_LANE_OPERANDS, [c] "r"(0x0810u)
+            : "eax", "ecx", "edx", "cc");
+  } else {
+    __asm__(ZARVO_BF_EIGHT_LANES(ZARVO_BF_LANE_BYTE1_SHIFT) ZARVO_BF_LANE_OPERANDS
+            : "eax", "ecx", "edx", "cc");
+  }
+}
+#endif
+
+// One decryption round on every lane: x[j] ^= k ^ F(y[j]).
+template <typename Bytes, std::size_t... J>
+ZARVO_BF_INLINE void lanes_round(const uint32_t* s, uint32_t k, uint32_t* x, const uint32_t* y,
+                                 std::index_sequence<J...>) noexcept {
+#if (defined(__i386__) || defined(__x86_64__)) && defined(__GNUC__)
+  if constexpr (sizeof...(J) == 8) {
+    eight_lanes_round<Bytes::kBextr>(s, k, x, y);
+    return;
+  }
+#endif
+  ((x[J] ^= k ^ F<Bytes>(s, y[J])), ...);
+}
+
+template <std::size_t... J>
+ZARVO_BF_INLINE void lanes_xor(uint32_t k, uint32_t* x, std::index_sequence<J...>) noexcept {
+  ((x[J] ^= k), ...);
+}
+
+// Stores plaintext block j of a group, (b[j], a[j]) XOR the ciphertext
+// block before it, which is still in the buffer.
+ZARVO_BF_INLINE void store_plain(uint8_t* block, std::size_t j, const uint32_t* a,
+                                 const uint32_t* b) noexcept {
+  uint8_t* out = block + 8 * j;
+  const uint32_t l = b[j] ^ load_be(out - 8);
+  const uint32_t r = a[j] ^ load_be(out - 4);
+  store_be(out, l);
+  store_be(out + 4, r);
+}
+
+// CBC-decrypts sizeof...(J) blocks at block in place; prev is the
+// ciphertext block before them and becomes the last of them.  Every lane
+// operation is a fold over the lane indices (never a loop with a variable
+// index), so that the lanes live in registers where there are enough of
+// them.  The plaintext of block j is (b[j], a[j]) XOR the ciphertext block
+// before it, so the blocks are stored last first (K counts down from the
+// last block to the second), while their predecessors are still in the
+// buffer.
+template <typename Bytes, std::size_t... J, std::size_t... K>
+ZARVO_BF_INLINE void cbc_decrypt_group(const uint32_t* p, const uint32_t* s, uint8_t* block,
+                                       uint32_t& prev_l, uint32_t& prev_r,
+                                       std::index_sequence<J...> lanes,
+                                       std::index_sequence<K...>) noexcept {
+  constexpr std::size_t kLanes = sizeof...(J);
+  // a-type halves start as the left words, b-type halves as the right.
+  uint32_t a[kLanes] = {load_be(block + 8 * J)...};
+  uint32_t b[kLanes] = {load_be(block + 8 * J + 4)...};
+  lanes_xor(p[17], a, lanes);
+  lanes_round<Bytes>(s, p[16], b, a, lanes);
+  lanes_round<Bytes>(s, p[15], a, b, lanes);
+  lanes_round<Bytes>(s, p[14], b, a, lanes);
+  lanes_round<Bytes>(s, p[13], a, b, lanes);
+  lanes_round<Bytes>(s, p[12], b, a, lanes);
+  lanes_round<Bytes>(s, p[11], a, b, lanes);
+  lanes_round<Bytes>(s, p[10], b, a, lanes);
+  lanes_round<Bytes>(s, p[9], a, b, lanes);
+  lanes_round<Bytes>(s, p[8], b, a, lanes);
+  lanes_round<Bytes>(s, p[7], a, b, lanes);
+  lanes_round<Bytes>(s, p[6], b, a, lanes);
+  lanes_round<Bytes>(s, p[5], a, b, lanes);
+  lanes_round<Bytes>(s, p[4], b, a, lanes);
+  lanes_round<Bytes>(s, p[3], a, b, lanes);
+  lanes_round<Bytes>(s, p[2], b, a, lanes);
+  lanes_round<Bytes>(s, p[1], a, b, lanes);
+  lanes_xor(p[0], b, lanes);
+  const uint8_t* last = block + 8 * (kLanes - 1);
+  const uint32_t next_l = load_be(last);
+  const uint32_t next_r = load_be(last + 4);
+  (store_plain(block, kLanes - 1 - K, a, b), ...);
+  store_be(block, b[0] ^ prev_l);
+  store_be(block + 4, a[0] ^ prev_r);
+  prev_l = next_l;
+  prev_r = next_r;
+}
+
+// CBC-decrypts `blocks` whole blocks in place, kLanes at a time and the
+// rest one by one; iv is the chaining value and is updated.
+template <typename Bytes, std::size_t kLanes>
+ZARVO_BF_INLINE void cbc_decrypt(const uint32_t* p, const uint32_t* s, uint8_t* block,
+                                 std::size_t blocks, uint32_t* iv) noexcept {
+  uint32_t prev_l = iv[0];
+  uint32_t prev_r = iv[1];
+  for (; blocks >= kLanes; blocks -= kLanes, block += kLanes * 8)
+    cbc_decrypt_group<Bytes>(p, s, block, prev_l, prev_r, std::make_index_sequence<kLanes>{},
+                             std::make_index_sequence<kLanes - 1>{});
+  for (; blocks != 0; --blocks, block += 8) {
+    const uint32_t cl = load_be(block);
+    const uint32_t cr = load_be(block + 4);
+    uint32_t l = cl;
+    uint32_t r = cr;
+    decrypt_block<Bytes>(p, s, l, r);
+    store_be(block, l ^ prev_l);
+    store_be(block + 4, r ^ prev_r);
+    prev_l = cl;
+    prev_r = cr;
+  }
+  iv[0] = prev_l;
+  iv[1] = prev_r;
+}
+
+}  // namespace bf
+}  // namespace

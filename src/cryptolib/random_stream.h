@@ -1,0 +1,40 @@
+// RandomStream: the output stage of a Yarrow-256 generator on its own.
+//
+// AES-256 in counter mode turns the current key into output; after every
+// request the next two counter blocks become the new key (the generator
+// gate), so bytes already handed out cannot be recomputed from the state
+// that remains.  absorb() mixes new seed material into the key through
+// SHA-256.  The stream is plain data: each thread of the library owns one,
+// seeded from the process-wide generator, so drawing takes no lock.
+#pragma once
+
+#include <nettle/aes.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zarvo {
+
+class RandomStream {
+ public:
+  static constexpr std::size_t kKeyBytes = 32;
+  static constexpr std::size_t kSeedBytes = kKeyBytes + AES_BLOCK_SIZE;
+
+  // Key and starting counter, kSeedBytes bytes.
+  void seed(const uint8_t* seed) noexcept;
+  // key := SHA-256(key || data).  The counter goes on.
+  void absorb(const uint8_t* data, std::size_t n) noexcept;
+  // n output bytes, then a new key.
+  void generate(uint8_t* out, std::size_t n) noexcept;
+  void wipe() noexcept;
+
+ private:
+  void set_key(const uint8_t* key) noexcept;
+  void keystream(uint8_t* out, std::size_t n) noexcept;
+
+  uint8_t key_[kKeyBytes];
+  uint8_t counter_[AES_BLOCK_SIZE];
+  aes256_ctx aes_;
+};
+
+}  // namespace zarvo

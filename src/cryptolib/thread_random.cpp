@@ -1,0 +1,351 @@
+#include "cryptolib/thread_random.h"
+
+#include <atomic>
+#include <mutex>
+#include <new>
+
+#include "cryptolib/os_entropy.h"
+#include "cryptolib/random_stream.h"
+#include "cryptolib/shared_yarrow.h"
+#include "cryptolib/static_init.h"
+#include "frame/secure_wipe.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace zarvo::thread_random {
+
+namespace {
+
+constexpr std::size_t kFreshBytes = 32;
+
+// The part of a thread's state that must never reach a child process.
+struct Secrets {
+  bool keyed;
+  RandomStream stream;
+};
+
+// A thread's state in two pages of its own: this node with the counts on
+// the first, the generator on the second, the page a child gets zeroed.
+struct Node {
+  Node* prev = nullptr;
+  Node* next = nullptr;
+  // Written only by the owning thread, read under the registry's lock.
+  std::atomic<uint64_t> starts{0};
+  std::atomic<uint64_t> stops{0};
+  // Starts not yet matched.  A stop made on another thread may take one,
+  // always under the registry's lock.
+  std::atomic<uint32_t> open{0};
+  Secrets* secrets = nullptr;
+#if !defined(_WIN32)
+  // Set when the kernel would not wipe the generator's page in a child.
+  bool check_pid = false;
+  pid_t pid = 0;
+#endif
+};
+
+void bump(std::atomic<uint64_t>& counter) noexcept {
+  counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+bool take_one(std::atomic<uint32_t>& open) noexcept {
+  uint32_t v = open.load(std::memory_order_relaxed);
+  while (v > 0) {
+    if (open.compare_exchange_weak(v, v - 1, std::memory_order_relaxed)) return true;
+  }
+  return false;
+}
+
+std::size_t page_size() noexcept {
+#if defined(_WIN32)
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwPageSize;
+#else
+  const long n = sysconf(_SC_PAGESIZE);
+  return n > 0 ? static_cast<std::size_t>(n) : 4096;
+#endif
+}
+
+std::size_t node_bytes() noexcept { return 2 * page_size(); }
+
+void* map_pages(std::size_t n) noexcept {
+#if defined(_WIN32)
+  return VirtualAlloc(nullptr, n, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+#else
+  void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return p == MAP_FAILED ? nullptr : p;
+#endif
+}
+
+void unmap_pages(void* p, std::size_t n) noexcept {
+#if defined(_WIN32)
+  (void)n;
+  VirtualFree(p, 0, MEM_RELEASE);
+#else
+  munmap(p, n);
+#endif
+}
+
+// The live nodes and the counts of the threads that have ended.
+class Registry {
+ public:
+  ZARVO_CONSTEXPR_INIT Registry() noexcept = default;
+  static Registry& instance() noexcept;
+
+  void link(Node* n) noexcept {
+    n->next = head_;
+    if (head_ != nullptr) head_->prev = n;
+    head_ = n;
+  }
+
+  // Unlinks a node and keeps its counts.
+  void retire(Node* n) noexcept {
+    retired_starts += n->starts.load(std::memory_order_relaxed);
+    retired_stops += n->stops.load(std::memory_order_relaxed);
+    retired_open += n->open.exchange(0, std::memory_order_relaxed);
+    if (n->prev != nullptr)
+      n->prev->next = n->next;
+    else
+      head_ = n->next;
+    if (n->next != nullptr) n->next->prev = n->prev;
+  }
+
+  // Ends one open start of any thread; false when there is none.
+  bool take_any() noexcept {
+    if (retired_open > 0) {
+      --retired_open;
+      return true;
+    }
+    for (Node* p = head_; p != nullptr; p = p->next)
+      if (take_one(p->open)) return true;
+    return false;
+  }
+
+  CollectorCounts counts() const noexcept {
+    uint64_t open = retired_open;
+    CollectorCounts c{0, retired_starts, retired_stops};
+    for (const Node* p = head_; p != nullptr; p = p->next) {
+      c.starts += p->starts.load(std::memory_order_relaxed);
+      c.stops += p->stops.load(std::memory_order_relaxed);
+      open += p->open.load(std::memory_order_relaxed);
+    }
+    c.users = static_cast<uint32_t>(open);
+    return c;
+  }
+
+  // A start or a stop made on a thread without a node.
+  void count_start() noexcept {
+    ++retired_starts;
+    ++retired_open;
+  }
+  void count_stop() noexcept { ++retired_stops; }
+
+  Node* head() const noexcept { return head_; }
+
+  std::mutex mutex;
+
+ private:
+  Node* head_ = nullptr;
+  uint64_t retired_starts = 0;
+  uint64_t retired_stops = 0;
+  uint64_t retired_open = 0;
+};
+
+enum class Slot : unsigned char { empty, live, ended };
+
+// Trivially destructible, so they stay usable while the thread ends.
+thread_local Node* t_node = nullptr;
+thread_local Slot t_slot = Slot::empty;
+
+void release(Node* n) noexcept {
+  Registry& r = Registry::instance();
+  {
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.retire(n);
+  }
+  n->secrets->stream.wipe();
+  unmap_pages(n, node_bytes());
+}
+
+// Releases the thread's node when the thread ends; later draws on the
+// thread (from other thread-exit code) use the shared generator.
+struct ThreadEnd {
+  bool armed = false;
+  ~ThreadEnd() {
+    if (t_slot == Slot::live) release(t_node);
+    t_node = nullptr;
+    t_slot = Slot::ended;
+  }
+};
+thread_local ThreadEnd t_end;
+
+// Constant-initialised where fork() exists (static_init.h), so no
+// first-use guard exists that a fork() on another thread could leave
+// half-taken in the child, and never destroyed, so thread-exit code and
+// static destructors still find it.
+union RegistryHolder {
+  ZARVO_CONSTEXPR_INIT RegistryHolder() noexcept : registry() {}
+  ~RegistryHolder() {}
+  Registry registry;
+};
+
+ZARVO_CONSTINIT RegistryHolder registry_holder;
+
+Registry& Registry::instance() noexcept { return registry_holder.registry; }
+
+#if !defined(_WIN32)
+// The shared generator's lock and the registry's are held across fork(),
+// so the child never inherits either taken by a thread it does not have.
+// The child drops the nodes of the threads it does not have and wipes its
+// own thread's generator.
+void before_fork() noexcept {
+  SharedYarrow::instance().lock_for_fork();
+  Registry::instance().mutex.lock();
+}
+
+void after_fork_in_parent() noexcept {
+  Registry::instance().mutex.unlock();
+  SharedYarrow::instance().unlock_after_fork(false);
+}
+
+void after_fork_in_child() noexcept {
+  Registry& registry = Registry::instance();
+  Node* mine = t_slot == Slot::live ? t_node : nullptr;
+  for (Node* p = registry.head(); p != nullptr;) {
+    Node* next = p->next;
+    if (p != mine) {
+      registry.retire(p);
+      p->secrets->stream.wipe();
+      unmap_pages(p, node_bytes());
+    }
+    p = next;
+  }
+  if (mine != nullptr) {
+    mine->secrets->stream.wipe();
+    mine->secrets->keyed = false;
+  }
+  registry.mutex.unlock();
+  SharedYarrow::instance().unlock_after_fork(true);
+}
+
+// Registered while the library is loaded, before any call can draw.
+[[maybe_unused]] const int fork_handlers_registered =
+    pthread_atfork(before_fork, after_fork_in_parent, after_fork_in_child);
+#endif
+
+Node* create_node() noexcept {
+  Registry& r = Registry::instance();
+  const std::size_t page = node_bytes() / 2;
+  void* base = map_pages(2 * page);
+  if (base == nullptr) return nullptr;
+  auto* n = new (base) Node();
+  void* secret_page = static_cast<unsigned char*>(base) + page;
+  n->secrets = new (secret_page) Secrets{};
+#if !defined(_WIN32)
+#if defined(MADV_DONTDUMP)
+  madvise(secret_page, page, MADV_DONTDUMP);
+#endif
+#if defined(MADV_WIPEONFORK)
+  n->check_pid = madvise(secret_page, page, MADV_WIPEONFORK) != 0;
+#else
+  n->check_pid = true;
+#endif
+  n->pid = getpid();
+#endif
+  std::lock_guard<std::mutex> lock(r.mutex);
+  r.link(n);
+  return n;
+}
+
+// The calling thread's node, made on first use; null when the thread
+// cannot have one.
+Node* current() noexcept {
+  if (t_slot == Slot::live) return t_node;
+  if (t_slot == Slot::ended) return nullptr;
+  Node* n = create_node();
+  if (n == nullptr) return nullptr;
+  t_end.armed = true;
+  t_node = n;
+  t_slot = Slot::live;
+  return n;
+}
+
+// Keys the thread's generator from the shared one if it has no key yet (a
+// new thread, or a child after fork).
+void ensure_keyed(Node* n) {
+  Secrets& s = *n->secrets;
+#if !defined(_WIN32)
+  if (n->check_pid && n->pid != getpid()) {
+    s.stream.wipe();
+    s.keyed = false;
+    n->pid = getpid();
+  }
+#endif
+  if (s.keyed) return;
+  uint8_t seed[RandomStream::kSeedBytes];
+  SharedYarrow::instance().draw(seed, sizeof seed);
+  s.stream.seed(seed);
+  secure_wipe(seed, sizeof seed);
+  s.keyed = true;
+}
+
+}  // namespace
+
+void draw(uint8_t* out, std::size_t n) {
+  Node* node = current();
+  if (node == nullptr) {
+    SharedYarrow::instance().draw(out, n);
+    return;
+  }
+  ensure_keyed(node);
+  node->secrets->stream.generate(out, n);
+}
+
+void collector_start() {
+  Node* node = current();
+  if (node == nullptr) {
+    Registry& r = Registry::instance();
+    {
+      std::lock_guard<std::mutex> lock(r.mutex);
+      r.count_start();
+    }
+    SharedYarrow::instance().reseed();
+    return;
+  }
+  bump(node->starts);
+  node->open.fetch_add(1, std::memory_order_relaxed);
+  ensure_keyed(node);
+
+  struct Fresh {
+    uint8_t bytes[kFreshBytes];
+    ~Fresh() { secure_wipe(bytes, sizeof bytes); }
+  } fresh;
+  os_entropy(fresh.bytes, sizeof fresh.bytes);
+  node->secrets->stream.absorb(fresh.bytes, sizeof fresh.bytes);
+}
+
+void collector_stop() noexcept {
+  Node* node = t_slot == Slot::live ? t_node : nullptr;
+  if (node != nullptr) {
+    bump(node->stops);
+    if (take_one(node->open)) return;
+  }
+  Registry& r = Registry::instance();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  if (node == nullptr) r.count_stop();
+  r.take_any();
+}
+
+CollectorCounts collector_counts() noexcept {
+  Registry& r = Registry::instance();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  return r.counts();
+}
+
+}  // namespace zarvo::thread_random

@@ -1,0 +1,101 @@
+// The blinded CRT private operation (rsa_crt.h) against plain x^D mod N,
+// for inputs at the edges, for one key used many times (the blinding pair
+// is renewed by squaring after each use), from several threads at once, and
+// with a key whose CRT values are wrong, which the check must catch.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cryptolib/rsa_crt.h"
+#include "cryptolib/trsa_private_key.h"
+#include "internal/rsa_test_support.h"
+
+using namespace rsa_test;
+
+namespace {
+
+TMegaNum plain_root(const TRSAPrivateKey& key, const TMegaNum& x) {
+  TMegaNum r;
+  mpz_powm(r.get(), x.get(), key.D().get(), key.N().get());
+  return r;
+}
+
+std::string hex(const TMegaNum& x) {
+  char* s = mpz_get_str(nullptr, 16, x.get());
+  std::string out(s);
+  void (*release)(void*, size_t) = nullptr;
+  mp_get_memory_functions(nullptr, nullptr, &release);
+  release(s, out.size() + 1);
+  return out;
+}
+
+// Inputs that stress the recombination: 0, 1, N - 1, multiples of P and
+// of Q (one half-size power is 0), and ordinary values.
+std::vector<TMegaNum> edge_inputs(const TRSAPrivateKey& key, TRandGen& g) {
+  std::vector<TMegaNum> xs(6);
+  mpz_set_ui(xs[1].get(), 1);
+  mpz_sub_ui(xs[2].get(), key.N().get(), 1);
+  mpz_mul_ui(xs[3].get(), key.P().get(), 3);
+  mpz_mul_ui(xs[4].get(), key.Q().get(), 5);
+  xs[5] = TMegaNum::Random(g, key.N().Bits() - 1, false, true);
+  for (int i = 0; i < 4; ++i) xs.push_back(TMegaNum::Random(g, key.N().Bits() - 1, false, true));
+  return xs;
+}
+
+TEST(RsaCrt, MatchesThePlainPowerForEdgeInputsAndRepeatedUse) {
+  // 2049 bits: P has one more limb than Q.  777: P and Q each end part-way
+  // through a limb.
+  for (const uint32_t bits : {1024u, 2049u, 777u}) {
+    SCOPED_TRACE(std::to_string(bits) + " bits");
+    SeededGenerator g(static_cast<uint8_t>(bits));
+    const TRSAPrivateKey key(g, bits, false, 0.9999, nullptr);
+    // Twice over the inputs with the one key: the second round runs on
+    // renewed blinding pairs.
+    for (int round = 0; round < 2; ++round)
+      for (const TMegaNum& x : edge_inputs(key, g))
+        EXPECT_EQ(hex(key.RaizPrivada(x)), hex(plain_root(key, x))) << hex(x);
+  }
+}
+
+TEST(RsaCrt, OneKeyServesSeveralThreads) {
+  SeededGenerator g(9);
+  const TRSAPrivateKey key(g, 1024, false, 0.9999, nullptr);
+  std::vector<TMegaNum> xs;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 8; ++i) {
+    xs.push_back(TMegaNum::Random(g, 1000, false, false));
+    expected.push_back(hex(plain_root(key, xs.back())));
+  }
+  std::vector<int> wrong(xs.size(), 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < xs.size(); ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 10; ++i)
+        if (hex(key.RaizPrivada(xs[t])) != expected[t]) ++wrong[t];
+    });
+  for (auto& t : threads) t.join();
+  for (const int w : wrong) EXPECT_EQ(w, 0);
+}
+
+// A wrong dP, dQ or qInv makes a wrong root; the check refuses it.
+TEST(RsaCrt, AWrongCrtValueIsCaughtByTheCheck) {
+  SeededGenerator g(3);
+  const TRSAPrivateKey key(g, 1024, false, 0.9999, nullptr);
+  const TMegaNum x = TMegaNum::Random(g, 1000, false, false);
+  for (int which = 0; which < 3; ++which) {
+    SCOPED_TRACE(which);
+    TMegaNum dp = key.DP();
+    TMegaNum dq = key.DQ();
+    TMegaNum qinv = key.QInv();
+    TMegaNum& bad = which == 0 ? dp : which == 1 ? dq : qinv;
+    mpz_sub_ui(bad.get(), bad.get(), 2);
+    const zarvo::rsa::CrtKey crt(key.N(), key.E(), key.P(), key.Q(), dp, dq, qinv);
+    EXPECT_EQ(code_of([&] { (void)crt.root(x, g); }), zarvo::code::decrypt);
+  }
+  const zarvo::rsa::CrtKey good(key.N(), key.E(), key.P(), key.Q(), key.DP(), key.DQ(), key.QInv());
+  EXPECT_EQ(hex(good.root(x, g)), hex(plain_root(key, x)));
+}
+
+}  // namespace

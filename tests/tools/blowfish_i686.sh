@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The Blowfish core built for i686 (g++ -m32 -msse2, as the 32-bit DLL is)
+# against the 32-bit OpenSSL: every core variant the processor can run,
+# key schedule and CBC both ways.  The i686 build has code of its own (the
+# decryption lanes are written out for its seven registers), which the
+# native suite does not run.  Skipped (exit 0 with a note) where the 32-bit
+# toolchain or OpenSSL is not installed (Debian: g++-multilib,
+# libssl-dev:i386).
+set -euo pipefail
+src=${ZARVO_SOURCE_DIR:?}
+lib=/usr/lib/i386-linux-gnu
+if [ ! -e "$lib/libcrypto.so" ]; then
+  echo "SKIP: no 32-bit OpenSSL ($lib/libcrypto.so)"
+  exit 0
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+if ! g++ -m32 -msse2 -O2 -std=c++20 -I"$src/src" -I"$src/include" \
+    "$src/bench/m32/blowfish_m32.cpp" "$src/src/cryptolib/tblowfish.cpp" \
+    "$src/src/cryptolib/blowfish_portable.cpp" "$src/src/cryptolib/blowfish_bmi.cpp" \
+    "$src/src/cryptolib/cpu_features.cpp" "$src/src/cryptolib/blowfish_tables.cpp" \
+    "$src/src/frame/secure_wipe.cpp" "$src/src/frame/velm_exception.cpp" \
+    -o "$work/blowfish_m32" -L"$lib" -lcrypto 2>"$work/build.log"; then
+  if grep -q "bits/libc-header-start.h\|cannot find -lstdc++\|skipping incompatible" "$work/build.log"; then
+    echo "SKIP: no 32-bit toolchain (g++-multilib)"
+    exit 0
+  fi
+  cat "$work/build.log"
+  exit 1
+fi
+"$work/blowfish_m32" --check
