@@ -194,7 +194,14 @@ ZARVO_BF_INLINE void cbc_encrypt(const uint32_t* p, const uint32_t* s, uint8_t* 
   iv[1] = a;
 }
 
-#if (defined(__i386__) || defined(__x86_64__)) && defined(__GNUC__)
+// Unoptimised builds give every memory operand of the written-out round a
+// register of its own for its address, and there are not enough of them:
+// they keep the compiled round.
+#if (defined(__i386__) || defined(__x86_64__)) && defined(__GNUC__) && defined(__OPTIMIZE__)
+#define ZARVO_BF_LANES_ASM 1
+#endif
+
+#if defined(ZARVO_BF_LANES_ASM)
 // The decryption lanes' round, written out.  Eight lanes and their two
 // halves do not fit the registers (i686 has seven, x86-64 sixteen), so the
 // lanes live on the stack, and compiled code then reloads a lane's word
@@ -263,7 +270,7 @@ ZARVO_BF_INLINE void eight_lanes_round(const uint32_t* s, uint32_t k, uint32_t* 
 template <typename Bytes, std::size_t... J>
 ZARVO_BF_INLINE void lanes_round(const uint32_t* s, uint32_t k, uint32_t* x, const uint32_t* y,
                                  std::index_sequence<J...>) noexcept {
-#if (defined(__i386__) || defined(__x86_64__)) && defined(__GNUC__)
+#if defined(ZARVO_BF_LANES_ASM)
   if constexpr (sizeof...(J) == 8) {
     eight_lanes_round<Bytes::kBextr>(s, k, x, y);
     return;
