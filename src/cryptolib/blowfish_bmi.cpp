@@ -28,7 +28,7 @@ namespace {
 // For CBC decryption, limited by the instruction count: both middle bytes
 // by BEXTR.
 struct BextrBytes {
-  static constexpr bool kBextr = true;
+  [[maybe_unused]] static constexpr bool kBextr = true;
   static ZARVO_BF_INLINE bf::Index b0(bf::Index x) noexcept { return x >> 24; }
 #if defined(__x86_64__)
   static ZARVO_BF_INLINE bf::Index b1(bf::Index x) noexcept { return _bextr_u64(x, 16, 8); }

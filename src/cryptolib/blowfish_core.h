@@ -54,7 +54,7 @@ using Index = uint32_t;
 
 // Bytes by shifts and masks.
 struct PortableBytes {
-  static constexpr bool kBextr = false;
+  [[maybe_unused]] static constexpr bool kBextr = false;
   static ZARVO_BF_INLINE Index b0(Index x) noexcept { return x >> 24; }
   static ZARVO_BF_INLINE Index b1(Index x) noexcept { return (x >> 16) & 0xff; }
   static ZARVO_BF_INLINE Index b2(Index x) noexcept { return (x >> 8) & 0xff; }
