@@ -138,7 +138,11 @@ std::vector<uint8_t> child_draws(bool raw, std::vector<uint8_t>& parent) {
     int error = -1;
     Zarvo_GetRandomBlock(drawn + 32, 32, &error);
     const bool ok = error == ZARVO_OK && write(fds[1], drawn, sizeof drawn) == sizeof drawn;
-    _exit(ok ? 0 : 1);
+    // The child has the other threads' memory but not the threads, so an
+    // exit-time leak check (valgrind's) would count what they hold as lost;
+    // it ends without one.
+    if (ok) kill(getpid(), SIGKILL);
+    _exit(1);
   }
   close(fds[1]);
   parent.resize(64);
@@ -156,7 +160,7 @@ std::vector<uint8_t> child_draws(bool raw, std::vector<uint8_t>& parent) {
   close(fds[0]);
   int status = 0;
   EXPECT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child failed";
   child.resize(got);
   return child;
 }
