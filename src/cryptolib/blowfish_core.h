@@ -194,24 +194,23 @@ ZARVO_BF_INLINE void cbc_encrypt(const uint32_t* p, const uint32_t* s, uint8_t* 
   iv[1] = a;
 }
 
-// The statement below names every lane's two halves as memory operands,
-// which optimised code addresses from the stack pointer.  Unoptimised and
-// address-sanitised code needs a register for each of them, more than
-// there are; those builds take the compiled round.
+// The written-out lanes are for optimised builds.  Sanitizer builds take the
+// compiled lanes: the sanitizers cannot see into assembly, and an
+// unoptimised ASan build has too few registers left for its operands.
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZARVO_BF_ADDRESS_SANITIZED 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZARVO_BF_SANITIZED 1
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ZARVO_BF_ADDRESS_SANITIZED 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZARVO_BF_SANITIZED 1
 #endif
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && defined(__OPTIMIZE__) && \
-    !defined(ZARVO_BF_ADDRESS_SANITIZED)
-#define ZARVO_BF_WRITTEN_OUT_LANES 1
+#if (defined(__i386__) || defined(__x86_64__)) && defined(__GNUC__) && defined(__OPTIMIZE__) && \
+    !defined(ZARVO_BF_SANITIZED)
+#define ZARVO_BF_ASM_LANES 1
 #endif
 
-#if defined(ZARVO_BF_WRITTEN_OUT_LANES)
+#if defined(ZARVO_BF_ASM_LANES)
 // The decryption lanes' round, written out.  Eight lanes and their two
 // halves do not fit the registers (i686 has seven, x86-64 sixteen), so the
 // lanes live on the stack, and compiled code then reloads a lane's word
@@ -280,7 +279,7 @@ ZARVO_BF_INLINE void eight_lanes_round(const uint32_t* s, uint32_t k, uint32_t* 
 template <typename Bytes, std::size_t... J>
 ZARVO_BF_INLINE void lanes_round(const uint32_t* s, uint32_t k, uint32_t* x, const uint32_t* y,
                                  std::index_sequence<J...>) noexcept {
-#if defined(ZARVO_BF_WRITTEN_OUT_LANES)
+#if defined(ZARVO_BF_ASM_LANES)
   if constexpr (sizeof...(J) == 8) {
     eight_lanes_round<Bytes::kBextr>(s, k, x, y);
     return;

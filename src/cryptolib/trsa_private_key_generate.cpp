@@ -1,42 +1,71 @@
 // The generating constructor of TRSAPrivateKey.
-#include <cstring>
+#include <nettle/rsa.h>
+
+#include <initializer_list>
 
 #include "cryptolib/codes.h"
+#include "cryptolib/nettle_random.h"
 #include "cryptolib/rsa_key_checks.h"
 #include "cryptolib/rsa_limits.h"
-#include "cryptolib/rsa_prime.h"
 #include "cryptolib/trsa_private_key.h"
 #include "frame/velm_exception.h"
 
 namespace {
 
-void report(TCallbackGeneracionPrimos callback, ERazonCallbackGeneracionPrimos reason) {
-  if (callback != nullptr) callback(reason);
-}
+// nettle's key structs for the length of one generation; wiped and freed
+// on every path.
+struct GeneratedKey {
+  GeneratedKey() {
+    rsa_public_key_init(&pub);
+    rsa_private_key_init(&key);
+  }
+  ~GeneratedKey() {
+    for (mpz_ptr x : {pub.n, pub.e, key.d, key.p, key.q, key.a, key.b, key.c}) zarvo::wipe_mpz(x);
+    rsa_private_key_clear(&key);
+    rsa_public_key_clear(&pub);
+  }
+  GeneratedKey(const GeneratedKey&) = delete;
+  GeneratedKey& operator=(const GeneratedKey&) = delete;
 
-// The search's small steps: each prime found below the top level.
-struct Steps {
-  TCallbackGeneracionPrimos callback;
-  static void step(void* context) { report(static_cast<Steps*>(context)->callback, rcgpBuscando); }
+  rsa_public_key pub;
+  rsa_private_key key;
 };
 
-// A proven prime of `bits` bits with its two top bits set and P - 1 prime
-// to E.
-TMegaNum rsa_prime(TRandGen& generator, uint32_t bits, const TMegaNum& e,
-                   TCallbackGeneracionPrimos callback) {
-  for (;;) {
-    Steps steps{callback};
-    TMegaNum p = zarvo::rsa::random_prime(generator, bits, true, &Steps::step, &steps);
-    TMegaNum g;
-    mpz_sub_ui(g.get(), p.get(), 1);
-    mpz_gcd(g.get(), g.get(), e.get());
-    if (mpz_cmp_ui(g.get(), 1) == 0) {
-      report(callback, rcgpPrimoAceptado);
-      return p;
+// Turns nettle's progress characters into ERazonCallbackGeneracionPrimos.
+// nettle is C: an exception from the callback is held here and raised
+// after rsa_generate_keypair has returned.
+struct ProgressRelay {
+  TCallbackGeneracionPrimos callback;
+  int failure = 0;
+
+  static void progress(void* ctx, int c) noexcept {
+    auto* self = static_cast<ProgressRelay*>(ctx);
+    if (self->failure != 0) return;
+    ERazonCallbackGeneracionPrimos reason;
+    switch (c) {
+      case 'c':
+        reason = rcgpPrimoRechazado;
+        break;
+      case '\n':
+        reason = rcgpPrimoAceptado;
+        break;
+      case 'b':
+      case '?':
+        reason = rcgpParRechazado;
+        break;
+      default:
+        reason = rcgpBuscando;
+        break;
     }
-    report(callback, rcgpPrimoRechazado);
+    try {
+      self->callback(reason);
+    } catch (const VelmException& e) {
+      self->failure = e.Codigo() != 0 ? e.Codigo() : zarvo::code::internal;
+    } catch (...) {
+      self->failure = zarvo::code::internal;
+    }
   }
-}
+};
 
 }  // namespace
 
@@ -48,28 +77,27 @@ TRSAPrivateKey::TRSAPrivateKey(TRandGen& generator, uint32_t bits, bool comproba
   if (!(probabilidad >= 0.0 && probabilidad <= 1.0))
     throw VelmException(zarvo::code::key_generation);
 
-  mpz_set_ui(e_.get(), kPublicExponent);
-  // P has the extra bit of an odd size.  Two primes of exactly these sizes
-  // with their two top bits set make a modulus of exactly `bits` bits.
-  for (;;) {
-    p_ = rsa_prime(generator, (bits + 1) / 2, e_, callback);
-    q_ = rsa_prime(generator, bits / 2, e_, callback);
-    mpz_mul(n_.get(), p_.get(), q_.get());
-    if (mpz_cmp(p_.get(), q_.get()) != 0 && mpz_sizeinbase(n_.get(), 2) == bits) break;
-    report(callback, rcgpParRechazado);
-  }
-  // D = E^-1 mod (P - 1)(Q - 1), and the CRT values.
-  TMegaNum p1;
-  TMegaNum q1;
-  TMegaNum phi;
-  mpz_sub_ui(p1.get(), p_.get(), 1);
-  mpz_sub_ui(q1.get(), q_.get(), 1);
-  mpz_mul(phi.get(), p1.get(), q1.get());
-  if (mpz_invert(d_.get(), e_.get(), phi.get()) == 0 ||
-      mpz_invert(qinv_.get(), q_.get(), p_.get()) == 0)
+  GeneratedKey made;
+  mpz_set_ui(made.pub.e, kPublicExponent);
+  zarvo::NettleRandom random(generator);
+  ProgressRelay relay{callback};
+  const int ok =
+      rsa_generate_keypair(&made.pub, &made.key, &random, &zarvo::NettleRandom::draw,
+                           callback != nullptr ? &relay : nullptr,
+                           callback != nullptr ? &ProgressRelay::progress : nullptr, bits, 0);
+  random.rethrow_failure();
+  if (relay.failure != 0) throw VelmException(relay.failure);
+  if (ok == 0 || mpz_sizeinbase(made.pub.n, 2) != bits)
     throw VelmException(zarvo::code::key_generation);
-  mpz_fdiv_r(dp_.get(), d_.get(), p1.get());
-  mpz_fdiv_r(dq_.get(), d_.get(), q1.get());
+
+  mpz_set(n_.get(), made.pub.n);
+  mpz_set(e_.get(), made.pub.e);
+  mpz_set(d_.get(), made.key.d);
+  mpz_set(p_.get(), made.key.p);
+  mpz_set(q_.get(), made.key.q);
+  mpz_set(dp_.get(), made.key.a);
+  mpz_set(dq_.get(), made.key.b);
+  mpz_set(qinv_.get(), made.key.c);
   try {
     check_private_values(n_, e_, d_, p_, q_, dp_, dq_, qinv_);
   } catch (const VelmException&) {

@@ -24,15 +24,30 @@ using zarvo::encrypted_file::ReadOutcome;
 
 namespace {
 
-bool paths_and_key(const char* source, const char* destination, const char* key) {
-  return source != nullptr && destination != nullptr && key != nullptr;
-}
-
-// Closes both files at the normal end; a destination whose buffered bytes
-// cannot be written out fails the call.
-void finish(zarvo::FileHolder& source, zarvo::FileHolder& destination) {
-  source.close();
-  if (!destination.close()) throw VelmException(zarvo::code::file);
+// The frame both exports share: open the source, then the destination,
+// decode the key, take the chunk scratch and the stream buffers, run the
+// direction's loop over them, and close both files at the normal end.  A
+// read error in the loop stores 2 and the call still finishes; a
+// destination whose buffered bytes cannot be written out fails the call.
+template <typename Loop>
+void transform_file(const char* sourcePath, const char* destinationPath, const char* keyText,
+                    int* error, std::size_t scratchSize, Loop loop) {
+  zarvo::run_export(
+      error,
+      [&] { return sourcePath != nullptr && destinationPath != nullptr && keyText != nullptr; },
+      [&](CallStatus& status) {
+        zarvo::FileHolder source;
+        source.open(sourcePath, "rb");
+        zarvo::FileHolder destination;
+        destination.open(destinationPath, "wb");
+        zarvo::Base64Key key(keyText);
+        zarvo::ScratchBlock chunk(scratchSize);
+        zarvo::StreamBuffers buffers{&source, &destination};
+        if (loop(source, destination, key.cipher(), chunk) == ReadOutcome::read_error)
+          status.report(zarvo::code::file);
+        source.close();
+        if (!destination.close()) throw VelmException(zarvo::code::file);
+      });
 }
 
 }  // namespace
@@ -40,43 +55,23 @@ void finish(zarvo::FileHolder& source, zarvo::FileHolder& destination) {
 extern "C" void ZARVO_CALL Zarvo_EncryptFile(const char* sourcePath, const char* destinationPath,
                                              const char* keyText, int32_t /*reserved*/,
                                              int* error) {
-  zarvo::run_export(
-      error, [&] { return paths_and_key(sourcePath, destinationPath, keyText); },
-      [&](CallStatus& status) {
-        zarvo::FileHolder source;
-        source.open(sourcePath, "rb");
-        zarvo::FileHolder destination;
-        destination.open(destinationPath, "wb");
-        zarvo::Base64Key key(keyText);
-        zarvo::ScratchBlock chunk(zarvo::encrypted_file::kWriterScratch);
-        zarvo::StreamBuffers buffers{&source, &destination};
-        if (zarvo::encrypted_file::write_encrypted_file(source.get(), destination.get(),
-                                                        key.cipher(), chunk.data(),
-                                                        chunk.size()) == ReadOutcome::read_error) {
-          status.report(zarvo::code::file);
-        }
-        finish(source, destination);
-      });
+  transform_file(sourcePath, destinationPath, keyText, error,
+                 zarvo::encrypted_file::kWriterScratch,
+                 [](zarvo::FileHolder& source, zarvo::FileHolder& destination, auto& cipher,
+                    zarvo::ScratchBlock& chunk) {
+                   return zarvo::encrypted_file::write_encrypted_file(
+                       source.get(), destination.get(), cipher, chunk.data(), chunk.size());
+                 });
 }
 
 extern "C" void ZARVO_CALL Zarvo_DecryptFile(const char* sourcePath, const char* destinationPath,
                                              const char* keyText, int32_t /*reserved*/,
                                              int* error) {
-  zarvo::run_export(
-      error, [&] { return paths_and_key(sourcePath, destinationPath, keyText); },
-      [&](CallStatus& status) {
-        zarvo::FileHolder source;
-        source.open(sourcePath, "rb");
-        zarvo::FileHolder destination;
-        destination.open(destinationPath, "wb");
-        zarvo::Base64Key key(keyText);
-        zarvo::ScratchBlock chunk(zarvo::encrypted_file::kReaderScratch);
-        zarvo::StreamBuffers buffers{&source, &destination};
-        if (zarvo::encrypted_file::read_encrypted_file(source, destination.get(), key.cipher(),
-                                                       chunk.data(),
-                                                       chunk.size()) == ReadOutcome::read_error) {
-          status.report(zarvo::code::file);
-        }
-        finish(source, destination);
-      });
+  transform_file(sourcePath, destinationPath, keyText, error,
+                 zarvo::encrypted_file::kReaderScratch,
+                 [](zarvo::FileHolder& source, zarvo::FileHolder& destination, auto& cipher,
+                    zarvo::ScratchBlock& chunk) {
+                   return zarvo::encrypted_file::read_encrypted_file(
+                       source, destination.get(), cipher, chunk.data(), chunk.size());
+                 });
 }

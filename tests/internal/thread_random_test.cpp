@@ -126,9 +126,7 @@ pid_t fork_with(bool raw) {
 }
 
 // What the child draws, through TYarrow and through the export, sent back
-// over a pipe.  The child then ends by SIGKILL: it inherited the memory of
-// threads it does not have, which an exit-time leak check (valgrind's)
-// would report; only the bytes on the pipe say whether it did its part.
+// over a pipe.
 std::vector<uint8_t> child_draws(bool raw, std::vector<uint8_t>& parent) {
   int fds[2];
   if (pipe(fds) != 0) return {};
@@ -139,8 +137,11 @@ std::vector<uint8_t> child_draws(bool raw, std::vector<uint8_t>& parent) {
     TYarrow::SacarBytes(drawn, 32);
     int error = -1;
     Zarvo_GetRandomBlock(drawn + 32, 32, &error);
-    if (error == ZARVO_OK && write(fds[1], drawn, sizeof drawn) == sizeof drawn)
-      kill(getpid(), SIGKILL);
+    const bool ok = error == ZARVO_OK && write(fds[1], drawn, sizeof drawn) == sizeof drawn;
+    // The child has the other threads' memory but not the threads, so an
+    // exit-time leak check (valgrind's) would count what they hold as lost;
+    // it ends without one.
+    if (ok) kill(getpid(), SIGKILL);
     _exit(1);
   }
   close(fds[1]);
