@@ -6,8 +6,6 @@
 
 namespace zarvo::cpu {
 
-// The SHA extensions together with SSSE3 and SSE4.1.
-bool has_sha() noexcept;
 // BMI1 (BEXTR, ANDN).
 bool has_bmi1() noexcept;
 
