@@ -7,11 +7,14 @@
 #include "frame/boundary.h"
 #include "frame/memory_streams.h"
 #include "frame/scratch.h"
+#include "publickey/text_records.h"
 #include "publickey/texts.h"
 #include "zarvo.h"
 
 using zarvo::ScratchBlock;
 using zarvo::publickey::decode_text;
+using zarvo::publickey::read_key;
+using zarvo::publickey::read_number;
 using zarvo::publickey::text_length;
 using zarvo::publickey::write_text;
 
@@ -28,11 +31,7 @@ extern "C" void ZARVO_CALL Zarvo_EncryptWithPublic(char* text, uint32_t textSize
         ScratchBlock keyScratch(keyLength + 1);
         ScratchBlock dataScratch(textLength + 1);
         const uint32_t d = decode_text(text, textLength, dataScratch);
-        const uint32_t k = decode_text(publicKeyText, keyLength, keyScratch);
-
-        TEntradaMemoria keyStream(keyScratch.data(), k);
-        zarvo::require_complete(keyStream);
-        const TRSAPublicKey key(keyStream);
+        const auto key = read_key<TRSAPublicKey>(publicKeyText, keyLength, keyScratch);
         const TMegaNum ciphertext = key.Encriptar(generator, dataScratch.data(), d);
         TSalidaMemoria record;
         ciphertext.Guardar(record);
@@ -51,16 +50,8 @@ extern "C" void ZARVO_CALL Zarvo_DecryptWithPrivate(char* text, const char* priv
         ScratchBlock keyScratch(keyLength + 1);
         ScratchBlock dataScratch(textLength + 1);
         const uint32_t d = decode_text(text, textLength, dataScratch);
-
-        TEntradaMemoria numberStream(dataScratch.data(), d);
-        zarvo::require_complete(numberStream);
-        TMegaNum ciphertext;
-        ciphertext.Cargar(numberStream);
-
-        const uint32_t k = decode_text(privateKeyText, keyLength, keyScratch);
-        TEntradaMemoria keyStream(keyScratch.data(), k);
-        zarvo::require_complete(keyStream);
-        const TRSAPrivateKey key(keyStream);
+        const TMegaNum ciphertext = read_number(dataScratch, d);
+        const auto key = read_key<TRSAPrivateKey>(privateKeyText, keyLength, keyScratch);
 
         // The data scratch now receives the plaintext; the number was read
         // from the stream's own copy.

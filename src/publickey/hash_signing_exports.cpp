@@ -10,11 +10,14 @@
 #include "frame/memory_streams.h"
 #include "frame/scratch.h"
 #include "frame/velm_exception.h"
+#include "publickey/text_records.h"
 #include "publickey/texts.h"
 #include "zarvo.h"
 
 using zarvo::ScratchBlock;
 using zarvo::publickey::decode_text;
+using zarvo::publickey::read_key;
+using zarvo::publickey::read_number;
 using zarvo::publickey::text_length;
 using zarvo::publickey::write_text;
 
@@ -31,11 +34,7 @@ extern "C" void ZARVO_CALL Zarvo_EncryptHash(char* text, uint32_t textSize,
         ScratchBlock keyScratch(keyLength + 1);
         ScratchBlock dataScratch(textLength + 1);
         const uint32_t d = decode_text(text, textLength, dataScratch);
-        const uint32_t k = decode_text(privateKeyText, keyLength, keyScratch);
-
-        TEntradaMemoria keyStream(keyScratch.data(), k);
-        zarvo::require_complete(keyStream);
-        const TRSAPrivateKey key(keyStream);
+        const auto key = read_key<TRSAPrivateKey>(privateKeyText, keyLength, keyScratch);
         const TRSACipher cipher(key.N(), key.D());
         const TMegaNum signature = cipher.Encriptar(generator, dataScratch.data(), d);
         TSalidaMemoria record;
@@ -55,16 +54,8 @@ extern "C" void ZARVO_CALL Zarvo_DecryptHash(char* text, const char* publicKeyTe
         ScratchBlock keyScratch(keyLength + 1);
         ScratchBlock dataScratch(textLength + 1);
         const uint32_t d = decode_text(text, textLength, dataScratch);
-
-        TEntradaMemoria signatureStream(dataScratch.data(), d);
-        zarvo::require_complete(signatureStream);
-        TMegaNum signature;
-        signature.Cargar(signatureStream);
-
-        const uint32_t k = decode_text(publicKeyText, keyLength, keyScratch);
-        TEntradaMemoria keyStream(keyScratch.data(), k);
-        zarvo::require_complete(keyStream);
-        const TRSAPublicKey key(keyStream);
+        const TMegaNum signature = read_number(dataScratch, d);
+        const auto key = read_key<TRSAPublicKey>(publicKeyText, keyLength, keyScratch);
         const TRSADecipher decipher(key.N(), key.E());
 
         const uint32_t r = decipher.Desencriptar(signature, dataScratch.data(), d);
