@@ -2,66 +2,22 @@
 // 2048 and 3072 bits, and at 2048 bits OAEP-SHA-1 encryption, decryption
 // and type 1 signing with the same key on both sides.
 #include <benchmark/benchmark.h>
-#include <openssl/bn.h>
-#include <openssl/core_names.h>
 #include <openssl/evp.h>
-#include <openssl/param_build.h>
 #include <openssl/rsa.h>
 
-#include <cstdlib>
-#include <memory>
 #include <vector>
 
 #include "cryptolib/trsa_cipher.h"
 #include "cryptolib/trsa_private_key.h"
 #include "cryptolib/tyarrow.h"
+#include "rsa_bench_keys.h"
 
 namespace {
 
-void require(bool ok) {
-  if (!ok) std::abort();
-}
+using bench_rsa::require;
 
-const TRSAPrivateKey& zarvo_key() {
-  static TYarrow generator;
-  static const TRSAPrivateKey key(generator, 2048, false, 0.9999, nullptr);
-  return key;
-}
-
-BIGNUM* to_bn(const TMegaNum& x) {
-  std::vector<uint8_t> le(x.Bytes());
-  x.RellenarBuffer(le.data(), static_cast<uint32_t>(le.size()));
-  return BN_lebin2bn(le.data(), static_cast<int>(le.size()), nullptr);
-}
-
-// The same key as zarvo_key(), as an OpenSSL key.
-EVP_PKEY* openssl_key() {
-  static EVP_PKEY* pkey = [] {
-    const TRSAPrivateKey& k = zarvo_key();
-    OSSL_PARAM_BLD* bld = OSSL_PARAM_BLD_new();
-    std::vector<BIGNUM*> bns;
-    const std::pair<const char*, const TMegaNum*> fields[] = {
-        {OSSL_PKEY_PARAM_RSA_N, &k.N()},          {OSSL_PKEY_PARAM_RSA_E, &k.E()},
-        {OSSL_PKEY_PARAM_RSA_D, &k.D()},          {OSSL_PKEY_PARAM_RSA_FACTOR1, &k.P()},
-        {OSSL_PKEY_PARAM_RSA_FACTOR2, &k.Q()},    {OSSL_PKEY_PARAM_RSA_EXPONENT1, &k.DP()},
-        {OSSL_PKEY_PARAM_RSA_EXPONENT2, &k.DQ()}, {OSSL_PKEY_PARAM_RSA_COEFFICIENT1, &k.QInv()}};
-    for (const auto& [name, value] : fields) {
-      bns.push_back(to_bn(*value));
-      require(OSSL_PARAM_BLD_push_BN(bld, name, bns.back()) == 1);
-    }
-    OSSL_PARAM* params = OSSL_PARAM_BLD_to_param(bld);
-    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr);
-    EVP_PKEY* made = nullptr;
-    require(EVP_PKEY_fromdata_init(ctx) == 1);
-    require(EVP_PKEY_fromdata(ctx, &made, EVP_PKEY_KEYPAIR, params) == 1);
-    EVP_PKEY_CTX_free(ctx);
-    OSSL_PARAM_free(params);
-    OSSL_PARAM_BLD_free(bld);
-    for (BIGNUM* b : bns) BN_clear_free(b);
-    return made;
-  }();
-  return pkey;
-}
+const TRSAPrivateKey& zarvo_key() { return bench_rsa::zarvo_key(2048); }
+EVP_PKEY* openssl_key() { return bench_rsa::openssl_key(2048); }
 
 EVP_PKEY_CTX* oaep_ctx(bool encrypt) {
   EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(openssl_key(), nullptr);

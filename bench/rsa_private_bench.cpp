@@ -7,73 +7,23 @@
 #include <benchmark/benchmark.h>
 #if ZARVO_BENCH_OPENSSL
 #include <openssl/bn.h>
-#include <openssl/core_names.h>
 #include <openssl/evp.h>
-#include <openssl/param_build.h>
 #include <openssl/rsa.h>
 #endif
 
 #include <algorithm>
-#include <cstdlib>
-#include <map>
-#include <memory>
 #include <vector>
 
 #include "cryptolib/trsa_private_key.h"
-#include "cryptolib/tyarrow.h"
+#include "rsa_bench_keys.h"
 
 namespace {
 
+using bench_rsa::zarvo_key;
 #if ZARVO_BENCH_OPENSSL
-void require(bool ok) {
-  if (!ok) std::abort();
-}
-#endif
-
-const TRSAPrivateKey& zarvo_key(uint32_t bits) {
-  static std::map<uint32_t, std::unique_ptr<TRSAPrivateKey>> keys;
-  auto& key = keys[bits];
-  if (!key) {
-    TYarrow generator;
-    key = std::make_unique<TRSAPrivateKey>(generator, bits, false, 0.9999, nullptr);
-  }
-  return *key;
-}
-
-#if ZARVO_BENCH_OPENSSL
-BIGNUM* to_bn(const TMegaNum& x) {
-  std::vector<uint8_t> le(x.Bytes());
-  x.RellenarBuffer(le.data(), static_cast<uint32_t>(le.size()));
-  return BN_lebin2bn(le.data(), static_cast<int>(le.size()), nullptr);
-}
-
-EVP_PKEY* openssl_key(uint32_t bits) {
-  static std::map<uint32_t, EVP_PKEY*> keys;
-  EVP_PKEY*& pkey = keys[bits];
-  if (pkey != nullptr) return pkey;
-  const TRSAPrivateKey& k = zarvo_key(bits);
-  OSSL_PARAM_BLD* bld = OSSL_PARAM_BLD_new();
-  std::vector<BIGNUM*> bns;
-  const std::pair<const char*, const TMegaNum*> fields[] = {
-      {OSSL_PKEY_PARAM_RSA_N, &k.N()},          {OSSL_PKEY_PARAM_RSA_E, &k.E()},
-      {OSSL_PKEY_PARAM_RSA_D, &k.D()},          {OSSL_PKEY_PARAM_RSA_FACTOR1, &k.P()},
-      {OSSL_PKEY_PARAM_RSA_FACTOR2, &k.Q()},    {OSSL_PKEY_PARAM_RSA_EXPONENT1, &k.DP()},
-      {OSSL_PKEY_PARAM_RSA_EXPONENT2, &k.DQ()}, {OSSL_PKEY_PARAM_RSA_COEFFICIENT1, &k.QInv()}};
-  for (const auto& [name, value] : fields) {
-    bns.push_back(to_bn(*value));
-    require(OSSL_PARAM_BLD_push_BN(bld, name, bns.back()) == 1);
-  }
-  OSSL_PARAM* params = OSSL_PARAM_BLD_to_param(bld);
-  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr);
-  require(EVP_PKEY_fromdata_init(ctx) == 1);
-  require(EVP_PKEY_fromdata(ctx, &pkey, EVP_PKEY_KEYPAIR, params) == 1);
-  EVP_PKEY_CTX_free(ctx);
-  OSSL_PARAM_free(params);
-  OSSL_PARAM_BLD_free(bld);
-  for (BIGNUM* b : bns) BN_clear_free(b);
-  return pkey;
-}
-
+using bench_rsa::openssl_key;
+using bench_rsa::require;
+using bench_rsa::to_bn;
 #endif
 
 // A fixed input below N: N - 12345.

@@ -5,16 +5,6 @@
 
 using namespace rsa_test;
 
-namespace {
-
-Bytes pattern(std::size_t n, uint8_t salt) {
-  Bytes b(n);
-  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 73 + salt);
-  return b;
-}
-
-}  // namespace
-
 TEST(RsaSigning, EveryDataLengthRoundTrips) {
   for (uint32_t bits : {1024u, 2048u}) {
     const PythonKey& key = python_key(bits);

@@ -42,6 +42,13 @@ inline Bytes from_hex(const std::string& hex) {
   return out;
 }
 
+// n bytes of a pattern that differs with salt: payloads for round trips.
+inline Bytes pattern(std::size_t n, uint8_t salt) {
+  Bytes b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 31 + salt);
+  return b;
+}
+
 inline std::string b64(const Bytes& data) {
   std::string text(4 * ((data.size() + 2) / 3), '\0');
   int error = 0;

@@ -12,6 +12,7 @@
 #include "cryptolib/tyarrow.h"
 #include "failure_points.h"
 #include "frame/file_faults.h"
+#include "support/buffer_digest.h"
 #include "support/temp_dir.h"
 #include "zarvo.h"
 
@@ -23,68 +24,54 @@ bool untouched(const char* text, std::size_t n) {
   return std::all_of(text, text + n, [](char c) { return c == kFill; });
 }
 
-std::string digest_of(const std::vector<uint8_t>& data, int32_t algorithm) {
-  static const uint8_t empty = 0;
-  char text[64] = {};
-  int error = -1;
-  Zarvo_GetHash(data.empty() ? &empty : data.data(), static_cast<uint32_t>(data.size()), algorithm,
-                text, sizeof text, &error);
-  EXPECT_EQ(error, ZARVO_OK);
-  return text;
-}
-
 std::vector<uint8_t> pattern(std::size_t n) {
   std::vector<uint8_t> v(n);
   for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(i * 7 + i / 251);
   return v;
 }
 
+// Fails each allocation of one digest call in turn: where one failed, code 1
+// and the text untouched; where none did, the expected digest.
+template <typename Call>
+void sweep_digest(const std::string& name, const std::string& expected, Call call) {
+  for (FailurePoints points(name); points.next();) {
+    char text[64];
+    std::memset(text, kFill, sizeof text);
+    int error = -1;
+    points.arm();
+    call(text, static_cast<uint32_t>(sizeof text), &error);
+    if (points.fired()) {
+      EXPECT_EQ(error, ZARVO_E_ALLOC) << points.where();
+      EXPECT_TRUE(untouched(text, sizeof text)) << points.where();
+    } else {
+      EXPECT_EQ(error, ZARVO_OK) << name;
+      EXPECT_EQ(text, expected) << name;
+    }
+  }
+}
+
 }  // namespace
 
 TEST(AllocationFailure, GetHash) {
   const std::vector<uint8_t> data = pattern(1000);
-  for (int32_t algorithm : {ZARVO_HASH_SHA1, ZARVO_HASH_MD5, 7}) {
-    const std::string expected = digest_of(data, algorithm);
-    for (FailurePoints points("Zarvo_GetHash, algorithm " + std::to_string(algorithm));
-         points.next();) {
-      char text[64];
-      std::memset(text, kFill, sizeof text);
-      int error = -1;
-      points.arm();
-      Zarvo_GetHash(data.data(), 1000, algorithm, text, sizeof text, &error);
-      if (points.fired()) {
-        EXPECT_EQ(error, ZARVO_E_ALLOC) << points.where();
-        EXPECT_TRUE(untouched(text, sizeof text)) << points.where();
-      } else {
-        EXPECT_EQ(error, ZARVO_OK);
-        EXPECT_EQ(text, expected);
-      }
-    }
-  }
+  for (int32_t algorithm : {ZARVO_HASH_SHA1, ZARVO_HASH_MD5, 7})
+    sweep_digest("Zarvo_GetHash, algorithm " + std::to_string(algorithm),
+                 zarvo_test::buffer_digest(data, algorithm),
+                 [&](char* text, uint32_t size, int* error) {
+                   Zarvo_GetHash(data.data(), 1000, algorithm, text, size, error);
+                 });
 }
 
 TEST(AllocationFailure, GetHashFromFile) {
   zarvo_test::TempDir dir;
   const std::vector<uint8_t> data = pattern(20000);
   const std::string path = dir.write("data", data);
-  for (int32_t algorithm : {ZARVO_HASH_SHA1, ZARVO_HASH_MD5, 7}) {
-    const std::string expected = digest_of(data, algorithm);
-    for (FailurePoints points("Zarvo_GetHashFromFile, algorithm " + std::to_string(algorithm));
-         points.next();) {
-      char text[64];
-      std::memset(text, kFill, sizeof text);
-      int error = -1;
-      points.arm();
-      Zarvo_GetHashFromFile(path.c_str(), algorithm, text, sizeof text, &error);
-      if (points.fired()) {
-        EXPECT_EQ(error, ZARVO_E_ALLOC) << points.where();
-        EXPECT_TRUE(untouched(text, sizeof text)) << points.where();
-      } else {
-        EXPECT_EQ(error, ZARVO_OK);
-        EXPECT_EQ(text, expected);
-      }
-    }
-  }
+  for (int32_t algorithm : {ZARVO_HASH_SHA1, ZARVO_HASH_MD5, 7})
+    sweep_digest("Zarvo_GetHashFromFile, algorithm " + std::to_string(algorithm),
+                 zarvo_test::buffer_digest(data, algorithm),
+                 [&](char* text, uint32_t size, int* error) {
+                   Zarvo_GetHashFromFile(path.c_str(), algorithm, text, size, error);
+                 });
 }
 
 TEST(AllocationFailure, GetRandomBlock) {
@@ -144,7 +131,7 @@ TEST(ReadFailure, GetHashFromFileDigestsTheBytesBeforeTheError) {
     EXPECT_EQ(zarvo::fault::file_faults_injected(), 1u) << at;
     zarvo::fault::clear_file_faults();
     EXPECT_EQ(error, ZARVO_E_FILE) << at;
-    EXPECT_EQ(text, digest_of(prefix, ZARVO_HASH_SHA1)) << at;
+    EXPECT_EQ(text, zarvo_test::buffer_digest(prefix, ZARVO_HASH_SHA1)) << at;
   }
 }
 
@@ -156,5 +143,5 @@ TEST(ReadFailure, GetHashFromFileOfADirectory) {
   int error = -1;
   Zarvo_GetHashFromFile(dir.path().c_str(), ZARVO_HASH_MD5, text, sizeof text, &error);
   EXPECT_EQ(error, ZARVO_E_FILE);
-  EXPECT_EQ(text, digest_of({}, ZARVO_HASH_MD5));
+  EXPECT_EQ(text, zarvo_test::buffer_digest({}, ZARVO_HASH_MD5));
 }

@@ -11,21 +11,12 @@
 #include "frame/allocation.h"
 #include "frame/file_read.h"
 #include "frame/velm_exception.h"
+#include "support/buffer_digest.h"
 #include "support/temp_dir.h"
 #include "support/vectors.h"
 #include "zarvo.h"
 
 namespace {
-
-std::string digest_text(const std::vector<uint8_t>& data, int32_t algorithm) {
-  static const uint8_t empty = 0;
-  char text[64] = {};
-  int error = -1;
-  Zarvo_GetHash(data.empty() ? &empty : data.data(), static_cast<uint32_t>(data.size()), algorithm,
-                text, sizeof text, &error);
-  EXPECT_EQ(error, ZARVO_OK);
-  return text;
-}
 
 struct Disarm {
   ~Disarm() {
@@ -104,7 +95,7 @@ TEST(DigestFaults, ReadErrorPartWayGivesTheDigestOfTheBytesRead) {
       zarvo::fault::fail_read_after(good);
       Zarvo_GetHashFromFile(path.c_str(), algorithm, text, sizeof text, &error);
       EXPECT_EQ(error, ZARVO_E_FILE);
-      EXPECT_EQ(std::string(text), digest_text(read, algorithm));
+      EXPECT_EQ(std::string(text), zarvo_test::buffer_digest(read, algorithm));
 
       // The size check after the error still fails the call with 3.
       std::memset(text, 'x', sizeof text);
@@ -120,7 +111,7 @@ TEST(DigestFaults, ReadErrorPartWayGivesTheDigestOfTheBytesRead) {
   zarvo::fault::fail_read_after(30000);
   Zarvo_GetHashFromFile(path.c_str(), ZARVO_HASH_MD5, text, sizeof text, &error);
   EXPECT_EQ(error, ZARVO_OK);
-  EXPECT_EQ(std::string(text), digest_text(data, ZARVO_HASH_MD5));
+  EXPECT_EQ(std::string(text), zarvo_test::buffer_digest(data, ZARVO_HASH_MD5));
 }
 
 }  // namespace
