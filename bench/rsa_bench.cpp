@@ -2,8 +2,10 @@
 // 2048 and 3072 bits, and at 2048 bits OAEP-SHA-1 encryption, decryption
 // and type 1 signing with the same key on both sides.
 #include <benchmark/benchmark.h>
+#if ZARVO_BENCH_OPENSSL
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
+#endif
 
 #include <vector>
 
@@ -14,9 +16,12 @@
 
 namespace {
 
+#if ZARVO_BENCH_OPENSSL
 using bench_rsa::require;
+#endif
 
 const TRSAPrivateKey& zarvo_key() { return bench_rsa::zarvo_key(2048); }
+#if ZARVO_BENCH_OPENSSL
 EVP_PKEY* openssl_key() { return bench_rsa::openssl_key(2048); }
 
 EVP_PKEY_CTX* oaep_ctx(bool encrypt) {
@@ -27,6 +32,7 @@ EVP_PKEY_CTX* oaep_ctx(bool encrypt) {
   require(EVP_PKEY_CTX_set_rsa_mgf1_md(ctx, EVP_sha1()) == 1);
   return ctx;
 }
+#endif
 
 const std::vector<uint8_t> kMessage(32, 0x61);
 
@@ -38,6 +44,7 @@ void KeyGeneration_Zarvo(benchmark::State& state) {
   }
 }
 
+#if ZARVO_BENCH_OPENSSL
 void KeyGeneration_OpenSSL(benchmark::State& state) {
   for (auto _ : state) {
     EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr);
@@ -49,6 +56,7 @@ void KeyGeneration_OpenSSL(benchmark::State& state) {
     EVP_PKEY_CTX_free(ctx);
   }
 }
+#endif
 
 void Encrypt2048_Zarvo(benchmark::State& state) {
   TYarrow generator;
@@ -59,6 +67,7 @@ void Encrypt2048_Zarvo(benchmark::State& state) {
   }
 }
 
+#if ZARVO_BENCH_OPENSSL
 void Encrypt2048_OpenSSL(benchmark::State& state) {
   EVP_PKEY_CTX* ctx = oaep_ctx(true);
   std::vector<uint8_t> out(256);
@@ -69,6 +78,7 @@ void Encrypt2048_OpenSSL(benchmark::State& state) {
   }
   EVP_PKEY_CTX_free(ctx);
 }
+#endif
 
 void Decrypt2048_Zarvo(benchmark::State& state) {
   TYarrow generator;
@@ -81,6 +91,7 @@ void Decrypt2048_Zarvo(benchmark::State& state) {
   }
 }
 
+#if ZARVO_BENCH_OPENSSL
 void Decrypt2048_OpenSSL(benchmark::State& state) {
   EVP_PKEY_CTX* enc = oaep_ctx(true);
   std::vector<uint8_t> ct(256);
@@ -96,6 +107,7 @@ void Decrypt2048_OpenSSL(benchmark::State& state) {
   }
   EVP_PKEY_CTX_free(ctx);
 }
+#endif
 
 // Type 1 signing of a 20-byte digest: Zarvo with N and D only, OpenSSL
 // with its CRT key (raw PKCS #1 v1.5 signing, no DigestInfo).
@@ -108,6 +120,7 @@ void SignType1_2048_Zarvo(benchmark::State& state) {
   }
 }
 
+#if ZARVO_BENCH_OPENSSL
 void SignType1_2048_OpenSSL(benchmark::State& state) {
   EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(openssl_key(), nullptr);
   require(EVP_PKEY_sign_init(ctx) == 1);
@@ -120,14 +133,23 @@ void SignType1_2048_OpenSSL(benchmark::State& state) {
   }
   EVP_PKEY_CTX_free(ctx);
 }
+#endif
 
 }  // namespace
 
 BENCHMARK(KeyGeneration_Zarvo)->Arg(1024)->Arg(2048)->Arg(3072)->Unit(benchmark::kMillisecond);
+#if ZARVO_BENCH_OPENSSL
 BENCHMARK(KeyGeneration_OpenSSL)->Arg(1024)->Arg(2048)->Arg(3072)->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK(Encrypt2048_Zarvo)->Unit(benchmark::kMicrosecond);
+#if ZARVO_BENCH_OPENSSL
 BENCHMARK(Encrypt2048_OpenSSL)->Unit(benchmark::kMicrosecond);
+#endif
 BENCHMARK(Decrypt2048_Zarvo)->Unit(benchmark::kMicrosecond);
+#if ZARVO_BENCH_OPENSSL
 BENCHMARK(Decrypt2048_OpenSSL)->Unit(benchmark::kMicrosecond);
+#endif
 BENCHMARK(SignType1_2048_Zarvo)->Unit(benchmark::kMicrosecond);
+#if ZARVO_BENCH_OPENSSL
 BENCHMARK(SignType1_2048_OpenSSL)->Unit(benchmark::kMicrosecond);
+#endif
