@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/hex_lines.h"
+
 namespace zarvo_test {
 
 inline std::string vector_path(const std::string& relative) {
@@ -39,25 +41,10 @@ inline std::vector<uint8_t> read_bytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Hex to bytes; "-" is the empty string.
-inline std::vector<uint8_t> from_hex(const std::string& hex) {
-  std::vector<uint8_t> out;
-  if (hex == "-") return out;
-  if (hex.size() % 2 != 0) throw std::runtime_error("odd hex length: " + hex);
-  for (std::size_t i = 0; i < hex.size(); i += 2)
-    out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
+// Hex to bytes ("-" is the empty string) and back.
+inline std::vector<uint8_t> from_hex(const std::string& hex) { return hex_lines::decode(hex); }
 
-inline std::string to_hex(const uint8_t* data, std::size_t n) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) {
-    out += digits[data[i] >> 4];
-    out += digits[data[i] & 15];
-  }
-  return out;
-}
+inline std::string to_hex(const uint8_t* data, std::size_t n) { return hex_lines::encode(data, n); }
 
 inline std::string to_hex(const std::vector<uint8_t>& data) {
   return to_hex(data.data(), data.size());

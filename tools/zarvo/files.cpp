@@ -11,6 +11,7 @@
 
 #include <climits>
 #include <cstring>
+#include <span>
 
 namespace zarvo_cli {
 namespace {
@@ -84,9 +85,10 @@ void write_all(int fd, std::span<const uint8_t> bytes, const std::string& what) 
   }
 }
 
-// Reads fd to its end into out, refusing more than limit bytes.  The
-// piece buffer is wiped on the way out: it may have held a secret.
-void read_all(int fd, std::vector<uint8_t>& out, std::size_t limit, const std::string& what) {
+// Reads fd to its end in pieces, handing each to take.  The piece buffer is
+// wiped on the way out: it may have held a secret.
+template <typename Take>
+void for_each_piece(int fd, const std::string& what, Take take) {
   uint8_t piece[65536];
   struct Wiper {
     uint8_t* p;
@@ -99,10 +101,17 @@ void read_all(int fd, std::vector<uint8_t>& out, std::size_t limit, const std::s
       throw FileError(errno_message(what));
     }
     if (n == 0) return;
-    if (out.size() + static_cast<std::size_t>(n) > limit)
-      throw FileError(what + ": input longer than " + std::to_string(limit) + " bytes");
-    out.insert(out.end(), piece, piece + n);
+    take(std::span<const uint8_t>(piece, static_cast<std::size_t>(n)));
   }
+}
+
+// Reads fd to its end into out, refusing more than limit bytes.
+void read_all(int fd, std::vector<uint8_t>& out, std::size_t limit, const std::string& what) {
+  for_each_piece(fd, what, [&](std::span<const uint8_t> bytes) {
+    if (out.size() + bytes.size() > limit)
+      throw FileError(what + ": input longer than " + std::to_string(limit) + " bytes");
+    out.insert(out.end(), bytes.begin(), bytes.end());
+  });
 }
 
 void read_into(const std::string& source, std::size_t limit, std::vector<uint8_t>& out) {
@@ -265,22 +274,10 @@ void Output::commit() {
 
 Spooled spool_stdin(std::size_t memory_limit) {
   Spooled spooled;
-  uint8_t piece[65536];
-  struct Wiper {
-    uint8_t* p;
-    ~Wiper() { wipe(p, sizeof piece); }
-  } wiper{piece};
-  for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, piece, sizeof piece);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw FileError(errno_message("standard input"));
-    }
-    if (n == 0) break;
-    const std::span<const uint8_t> bytes(piece, static_cast<std::size_t>(n));
+  for_each_piece(STDIN_FILENO, "standard input", [&](std::span<const uint8_t> bytes) {
     if (!spooled.file && spooled.memory.size() + bytes.size() <= memory_limit) {
       spooled.memory.insert(spooled.memory.end(), bytes.begin(), bytes.end());
-      continue;
+      return;
     }
     if (!spooled.file) {
       spooled.file = std::make_unique<TempFile>(temp_folder(), "zarvo-stdin");
@@ -289,7 +286,7 @@ Spooled spool_stdin(std::size_t memory_limit) {
       spooled.memory.clear();
     }
     spooled.file->write(bytes);
-  }
+  });
   if (!spooled.file && memory_limit == 0) {
     // An empty input still needs a file when a path is asked for.
     spooled.file = std::make_unique<TempFile>(temp_folder(), "zarvo-stdin");
