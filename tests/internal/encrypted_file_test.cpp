@@ -127,19 +127,32 @@ class IdentityCipher : public TBlockCipher {
 
 const Bytes kKey = random_bytes(16, 1);
 
-// The encrypted form of plain, made by the writer in memory.
-Bytes encrypted(const Bytes& plain) {
-  FailingSource source{plain, SIZE_MAX, SIZE_MAX};
+struct WriteResult {
+  ReadOutcome outcome;
+  Bytes file;
+};
+
+// What the writer makes of source, in memory.
+WriteResult write_from(FailingSource& source) {
   Sink sink;
   std::FILE* in = source.open();
   std::FILE* out = sink.open();
   TBlowfish cipher(kKey.data(), 16, false);
   Bytes scratch(format::kWriterScratch);
-  EXPECT_EQ(format::write_encrypted_file(in, out, cipher, scratch.data(), scratch.size()),
-            ReadOutcome::complete);
+  WriteResult w;
+  w.outcome = format::write_encrypted_file(in, out, cipher, scratch.data(), scratch.size());
   std::fclose(in);
   std::fclose(out);
-  return sink.all;
+  w.file = sink.all;
+  return w;
+}
+
+// The encrypted form of plain, made by the writer in memory.
+Bytes encrypted(const Bytes& plain) {
+  FailingSource source{plain, SIZE_MAX, SIZE_MAX};
+  WriteResult w = write_from(source);
+  EXPECT_EQ(w.outcome, ReadOutcome::complete);
+  return w.file;
 }
 
 struct ReadResult {
@@ -173,19 +186,12 @@ TEST(EncryptedFileWriter, ReadErrorLeavesCompleteFileOfTheBytesRead) {
   for (std::size_t fail_at : {0u, 5u, 4096u, 8192u, 10003u, 12287u}) {
     SCOPED_TRACE("read error at " + std::to_string(fail_at));
     FailingSource source{plain, fail_at, SIZE_MAX};
-    Sink sink;
-    std::FILE* in = source.open();
-    std::FILE* out = sink.open();
-    TBlowfish cipher(kKey.data(), 16, false);
-    Bytes scratch(format::kWriterScratch);
-    EXPECT_EQ(format::write_encrypted_file(in, out, cipher, scratch.data(), scratch.size()),
-              ReadOutcome::read_error);
-    std::fclose(in);
-    std::fclose(out);
+    const WriteResult w = write_from(source);
+    EXPECT_EQ(w.outcome, ReadOutcome::read_error);
     const std::size_t pad = (8 - fail_at % 8) % 8;
-    ASSERT_EQ(sink.all.size(), fail_at + pad + 1);
-    EXPECT_EQ(sink.all.back(), pad);
-    FailingSource back{sink.all, SIZE_MAX, SIZE_MAX};
+    ASSERT_EQ(w.file.size(), fail_at + pad + 1);
+    EXPECT_EQ(w.file.back(), pad);
+    FailingSource back{w.file, SIZE_MAX, SIZE_MAX};
     const ReadResult r = read_back(back);
     EXPECT_EQ(r.outcome, ReadOutcome::complete);
     EXPECT_EQ(r.plain, Bytes(plain.begin(), plain.begin() + static_cast<long>(fail_at)));
