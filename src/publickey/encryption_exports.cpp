@@ -5,7 +5,6 @@
 #include "cryptolib/trsa_public_key.h"
 #include "cryptolib/tyarrow.h"
 #include "frame/boundary.h"
-#include "frame/memory_streams.h"
 #include "frame/scratch.h"
 #include "publickey/text_records.h"
 #include "publickey/texts.h"
@@ -16,6 +15,7 @@ using zarvo::publickey::decode_text;
 using zarvo::publickey::read_key;
 using zarvo::publickey::read_number;
 using zarvo::publickey::text_length;
+using zarvo::publickey::write_number;
 using zarvo::publickey::write_text;
 
 extern "C" void ZARVO_CALL Zarvo_EncryptWithPublic(char* text, uint32_t textSize,
@@ -33,10 +33,7 @@ extern "C" void ZARVO_CALL Zarvo_EncryptWithPublic(char* text, uint32_t textSize
         const uint32_t d = decode_text(text, textLength, dataScratch);
         const auto key = read_key<TRSAPublicKey>(publicKeyText, keyLength, keyScratch);
         const TMegaNum ciphertext = key.Encriptar(generator, dataScratch.data(), d);
-        TSalidaMemoria record;
-        ciphertext.Guardar(record);
-        zarvo::require_complete(record);
-        write_text(record.data, record.length, text, textSize);
+        write_number(ciphertext, text, textSize);
       });
 }
 

@@ -7,7 +7,6 @@
 #include "cryptolib/trsa_public_key.h"
 #include "cryptolib/tyarrow.h"
 #include "frame/boundary.h"
-#include "frame/memory_streams.h"
 #include "frame/scratch.h"
 #include "frame/velm_exception.h"
 #include "publickey/text_records.h"
@@ -19,6 +18,7 @@ using zarvo::publickey::decode_text;
 using zarvo::publickey::read_key;
 using zarvo::publickey::read_number;
 using zarvo::publickey::text_length;
+using zarvo::publickey::write_number;
 using zarvo::publickey::write_text;
 
 extern "C" void ZARVO_CALL Zarvo_EncryptHash(char* text, uint32_t textSize,
@@ -37,10 +37,7 @@ extern "C" void ZARVO_CALL Zarvo_EncryptHash(char* text, uint32_t textSize,
         const auto key = read_key<TRSAPrivateKey>(privateKeyText, keyLength, keyScratch);
         const TRSACipher cipher(key.N(), key.D());
         const TMegaNum signature = cipher.Encriptar(generator, dataScratch.data(), d);
-        TSalidaMemoria record;
-        signature.Guardar(record);
-        zarvo::require_complete(record);
-        write_text(record.data, record.length, text, textSize);
+        write_number(signature, text, textSize);
       });
 }
 

@@ -1,7 +1,8 @@
-// Reading the records the public-key exports are given as Base64 texts: a
-// key, or one number (a ciphertext or a signature).  Each is read whole
-// from a private copy of the decoded bytes, and a copy the stream could
-// not take raises code 1 before anything is read from it.
+// The records the public-key exports take and give as Base64 texts: a key,
+// or one number (a ciphertext or a signature).  Each is read whole from a
+// private copy of the decoded bytes, and a copy the stream could not take
+// raises code 1 before anything is read from it; a number's record that
+// could not be written whole raises code 1 before any text is written.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,15 @@ inline TMegaNum read_number(const ScratchBlock& block, uint32_t n) {
   TMegaNum number;
   number.Cargar(stream);
   return number;
+}
+
+// Writes the Base64 text of number's record and a NUL into text, which has
+// room bytes; when they do not fit, code 3 and nothing written.
+inline void write_number(const TMegaNum& number, char* text, uint64_t room) {
+  TSalidaMemoria record;
+  number.Guardar(record);
+  require_complete(record);
+  write_text(record.data, record.length, text, room);
 }
 
 }  // namespace zarvo::publickey
