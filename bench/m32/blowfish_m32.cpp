@@ -3,7 +3,10 @@
 // runs it when a 32-bit toolchain and libcrypto are installed (Debian:
 // g++-multilib, libssl-dev:i386).  Google Benchmark has no 32-bit build
 // here, so this is a small timer of its own: Zarvo and OpenSSL take turns,
-// many times over, and each keeps its best time.
+// many times over, and each keeps its best time.  The turns of a case span
+// about half a second or more, so that the best time is one taken while
+// the machine was quiet: a case over in some milliseconds can fall
+// entirely into a burst of load from elsewhere.
 //
 // Prints one line per case: name, Zarvo ns, OpenSSL ns.
 //
@@ -126,12 +129,12 @@ int main(int argc, char** argv) {
         BF_set_key(&schedule, 16, key.data());
         asm volatile("" : : "r"(&schedule) : "memory");
       },
-      401);
+      2001);
   for (const std::size_t size : {std::size_t{64} << 10, std::size_t{16} << 20}) {
     std::vector<uint8_t> data(size, 0x5a);
     TBlowfish cipher(key.data(), 16, false);
     unsigned char iv[8] = {};
-    const int rounds = size > (1u << 20) ? 7 : 101;
+    const int rounds = size > (1u << 20) ? 15 : 2001;
     char name[64];
     std::snprintf(name, sizeof name, "encrypt/%zu", size);
     compare(
