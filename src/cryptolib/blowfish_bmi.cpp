@@ -45,6 +45,7 @@ struct BextrBytes {
 // third, whose load has time to spare, so that the chain holds one control
 // register less.
 struct ChainBytes {
+  [[maybe_unused]] static constexpr bool kBextr = true;
   static ZARVO_BF_INLINE bf::Index b0(bf::Index x) noexcept { return x >> 24; }
   static ZARVO_BF_INLINE bf::Index b1(bf::Index x) noexcept { return BextrBytes::b1(x); }
   static ZARVO_BF_INLINE bf::Index b2(bf::Index x) noexcept { return (x >> 8) & 0xff; }

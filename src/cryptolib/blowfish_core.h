@@ -41,6 +41,23 @@
 #define ZARVO_BF_INLINE inline
 #endif
 
+// The written-out code (the decryption lanes and the encryption chain
+// below) is for optimised builds.  Sanitizer builds take the
+// compiled lanes: the sanitizers cannot see into assembly, and an
+// unoptimised ASan build has too few registers left for its operands.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZARVO_BF_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZARVO_BF_SANITIZED 1
+#endif
+#if (defined(__i386__) || defined(__x86_64__)) && defined(__GNUC__) && defined(__OPTIMIZE__) && \
+    !defined(ZARVO_BF_SANITIZED)
+#define ZARVO_BF_ASM_LANES 1
+#endif
+
 namespace {  // NOLINT: deliberately internal to each including file
 namespace bf {
 
@@ -140,6 +157,145 @@ ZARVO_BF_INLINE void decrypt_block(const uint32_t* p, const uint32_t* s, uint32_
   r = a;
 }
 
+#if defined(ZARVO_BF_ASM_LANES) && defined(__x86_64__)
+#define ZARVO_BF_ASM_CHAIN 1
+// The encryption chain, written out: the CBC loop and the S-box part of the
+// key expansion, two blocks per pass so that the halves swap registers
+// instead of values.  The halves live in EAX and EBX, where the two lower
+// bytes are one instruction each (movzbl %al, %ah); the highest is a copy
+// and a shift; the second-highest, which starts the chain's critical path
+// together with it, is BEXTR on the BMI1 core.  Each round's critical
+// instructions come first, so that the processor, which picks the oldest
+// ready instruction, never puts one of the others in their way.  The
+// P-words are memory operands XORed into the half that is not being looked
+// up.
+//
+// At the end of a block the next one is prepared: its left half, XORed
+// with pl (the next plaintext's left word ^ P[0] ^ P[17]), comes from the
+// half round 15 made, and its right half takes pr (the next right word
+// ^ P[1]) before round 16's F arrives, so that the next block's first round
+// waits for round 16 by one XOR only.
+#define ZARVO_BF_CHAIN_BYTE1_BEXTR(x) \
+  "bextrl %[c0], %%e" x               \
+  "x, %%ecx\n\t"                      \
+  "bextrl %[c], %%e" x "x, %%edx\n\t"
+#define ZARVO_BF_CHAIN_BYTE1_SHIFT(x) \
+  "movl %%e" x                        \
+  "x, %%ecx\n\t"                      \
+  "shrl $24, %%ecx\n\t"               \
+  "movl %%e" x                        \
+  "x, %%edx\n\t"                      \
+  "shrl $16, %%edx\n\t"               \
+  "movzbl %%dl, %%edx\n\t"
+// F of half x into ECX.
+#define ZARVO_BF_CHAIN_F(x, byte1) \
+  byte1(x)         \
+  "movl (%[s],%%rcx,4), %%ecx\n\t"       \
+  "addl 1024(%[s],%%rdx,4), %%ecx\n\t"   \
+  "movzbl %%" x "h, %%edx\n\t"           \
+  "xorl 2048(%[s],%%rdx,4), %%ecx\n\t"   \
+  "movzbl %%" x "l, %%edx\n\t"           \
+  "addl 3072(%[s],%%rdx,4), %%ecx\n\t"
+// y ^= F(x), then x takes the P-word at byte offset k for its turn as y.
+#define ZARVO_BF_CHAIN_ROUND(x, y, k, byte1) \
+  ZARVO_BF_CHAIN_F(x, byte1)                 \
+  "xorl " #k "(%[p]), %%e" x                 \
+  "x\n\t"                                    \
+  "xorl %%ecx, %%e" y "x\n\t"
+// One block with its left half (^ P[0]) in x and its right half (^ P[1])
+// in y; ends with the next block's left half in y and right half in x, and
+// with the ciphertext words in outl and outr.
+#define ZARVO_BF_CHAIN_BLOCK(x, y, byte1, next, store)                                            \
+  next ZARVO_BF_CHAIN_ROUND(x, y, 8, byte1) ZARVO_BF_CHAIN_ROUND(y, x, 12, byte1)                 \
+      ZARVO_BF_CHAIN_ROUND(x, y, 16, byte1) ZARVO_BF_CHAIN_ROUND(y, x, 20, byte1)                 \
+          ZARVO_BF_CHAIN_ROUND(x, y, 24, byte1) ZARVO_BF_CHAIN_ROUND(y, x, 28, byte1)             \
+              ZARVO_BF_CHAIN_ROUND(x, y, 32, byte1) ZARVO_BF_CHAIN_ROUND(y, x, 36, byte1)         \
+                  ZARVO_BF_CHAIN_ROUND(x, y, 40, byte1) ZARVO_BF_CHAIN_ROUND(y, x, 44, byte1)     \
+                      ZARVO_BF_CHAIN_ROUND(x, y, 48, byte1) ZARVO_BF_CHAIN_ROUND(y, x, 52, byte1) \
+                          ZARVO_BF_CHAIN_ROUND(x, y, 56, byte1)                                   \
+                              ZARVO_BF_CHAIN_ROUND(y, x, 60, byte1) ZARVO_BF_CHAIN_ROUND(         \
+                                  x, y, 64, byte1) "movl %%e" x                                   \
+                                                   "x, %k[outr]\n\t"                              \
+                                                   "xorl %k[pr], %%e" x "x\n\t" ZARVO_BF_CHAIN_F( \
+                                                       y, byte1) "xorl %%ecx, %%e" x              \
+                                                                 "x\n\t"                          \
+                                                                 "movl %%e" y                     \
+                                                                 "x, %k[outl]\n\t"                \
+                                                                 "xorl %k[pl], %%e" y             \
+                                                                 "x\n\t"                          \
+                                                                 "xorl 68(%[p]), %k[outl]\n\t"    \
+                                                                 "xorl %%ecx, %k[outr]\n\t" store \
+                                                                 "addq $8, %[out]\n\t"            \
+                                                                 "decq %[n]\n\t"                  \
+                                                                 "jz 9f\n\t"
+// CBC: the next plaintext block (the current one again for the last block,
+// whose pl and pr go unused), and the ciphertext stored big-endian.
+#define ZARVO_BF_CHAIN_NEXT_PLAIN \
+  "leaq 8(%[out]), %[pl]\n\t"     \
+  "cmpq $1, %[n]\n\t"             \
+  "cmoveq %[out], %[pl]\n\t"      \
+  "movl 4(%[pl]), %k[pr]\n\t"     \
+  "movl (%[pl]), %k[pl]\n\t"      \
+  "bswapl %k[pr]\n\t"             \
+  "bswapl %k[pl]\n\t"             \
+  "xorl 4(%[p]), %k[pr]\n\t"      \
+  "xorl %k[fold], %k[pl]\n\t"
+#define ZARVO_BF_CHAIN_STORE_BE \
+  "bswapl %k[outl]\n\t"         \
+  "bswapl %k[outr]\n\t"         \
+  "movl %k[outl], (%[out])\n\t" \
+  "movl %k[outr], 4(%[out])\n\t"
+// Key expansion: the plaintext is zero and the words are stored as they
+// are.
+#define ZARVO_BF_CHAIN_STORE    \
+  "movl %k[outl], (%[out])\n\t" \
+  "movl %k[outr], 4(%[out])\n\t"
+#define ZARVO_BF_CHAIN_LOOP(byte1, next, store) \
+  ".p2align 5\n"                                            \
+  "1:\n\t" ZARVO_BF_CHAIN_BLOCK("a", "b", byte1, next, store) \
+      ZARVO_BF_CHAIN_BLOCK("b", "a", byte1, next, store)    \
+  "jmp 1b\n"                                                \
+  "9:\n\t"
+
+// Encrypts blocks >= 1 blocks at out, the first one's halves already in
+// (a, b) as l ^ P[0] and r ^ P[1].  With kPlain the plaintext is read from
+// out and the ciphertext stored there big-endian, else the plaintext is zero
+// and the ciphertext words are stored as they are.
+template <bool kBextr, bool kPlain>
+ZARVO_BF_INLINE void chain_asm(const uint32_t* p, const uint32_t* s, uint32_t* out,
+                               std::size_t blocks, uint32_t a, uint32_t b) noexcept {
+  const uint32_t fold = p[0] ^ p[17];
+  uint64_t pl = fold;
+  uint64_t pr = p[1];
+  uint64_t outl;
+  uint64_t outr;
+#define ZARVO_BF_CHAIN_OPERANDS                                                              \
+  : [out] "+&r"(out), [n] "+&r"(blocks), "+&a"(a), "+&b"(b), [pl] "+&r"(pl), [pr] "+&r"(pr), \
+    [outl] "=&r"(outl), [outr] "=&r"(outr)                                                      \
+  : [s] "r"(s), [p] "r"(p), [fold] "m"(fold)
+  if constexpr (kBextr && kPlain) {
+    __asm__ volatile(ZARVO_BF_CHAIN_LOOP(ZARVO_BF_CHAIN_BYTE1_BEXTR, ZARVO_BF_CHAIN_NEXT_PLAIN,
+                                         ZARVO_BF_CHAIN_STORE_BE) ZARVO_BF_CHAIN_OPERANDS,
+                     [c] "r"(0x0810u), [c0] "r"(0x0818u)
+                     : "ecx", "edx", "cc", "memory");
+  } else if constexpr (kBextr) {
+    __asm__ volatile(ZARVO_BF_CHAIN_LOOP(ZARVO_BF_CHAIN_BYTE1_BEXTR, "", ZARVO_BF_CHAIN_STORE)
+                         ZARVO_BF_CHAIN_OPERANDS,
+                     [c] "r"(0x0810u), [c0] "r"(0x0818u)
+                     : "ecx", "edx", "cc", "memory");
+  } else if constexpr (kPlain) {
+    __asm__ volatile(ZARVO_BF_CHAIN_LOOP(ZARVO_BF_CHAIN_BYTE1_SHIFT, ZARVO_BF_CHAIN_NEXT_PLAIN,
+                                         ZARVO_BF_CHAIN_STORE_BE) ZARVO_BF_CHAIN_OPERANDS
+                     : "ecx", "edx", "cc", "memory");
+  } else {
+    __asm__ volatile(ZARVO_BF_CHAIN_LOOP(ZARVO_BF_CHAIN_BYTE1_SHIFT, "", ZARVO_BF_CHAIN_STORE)
+                         ZARVO_BF_CHAIN_OPERANDS
+                     : "ecx", "edx", "cc", "memory");
+  }
+#undef ZARVO_BF_CHAIN_OPERANDS
+}
+#endif
+
 // The key expansion after the key has been XORed into P (which holds
 // P ^ key) and S holds the initial S-boxes: the all-zero block is encrypted
 // again and again, each result replacing the next two words of P and then
@@ -156,6 +312,9 @@ ZARVO_BF_INLINE void expand_key(uint32_t* p, uint32_t* s) noexcept {
   // From here on P is fixed, so the output whitening of one encryption and
   // the input whitening of the next fold into one constant: the chain keeps
   // (a, b) with l = b ^ P[17] and r = a.
+#if defined(ZARVO_BF_ASM_CHAIN)
+  chain_asm<Bytes::kBextr, false>(p, s, s, 512, l ^ p[0], r ^ p[1]);
+#else
   const uint32_t fold = p[17] ^ p[0];
   uint32_t a = r;
   uint32_t b = l ^ p[17];
@@ -168,6 +327,7 @@ ZARVO_BF_INLINE void expand_key(uint32_t* p, uint32_t* s) noexcept {
     s[i] = b ^ p[17];
     s[i + 1] = a;
   }
+#endif
 }
 
 // CBC-encrypts `blocks` whole blocks in place; iv is the chaining value
@@ -175,6 +335,15 @@ ZARVO_BF_INLINE void expand_key(uint32_t* p, uint32_t* s) noexcept {
 template <typename Bytes>
 ZARVO_BF_INLINE void cbc_encrypt(const uint32_t* p, const uint32_t* s, uint8_t* block,
                                  std::size_t blocks, uint32_t* iv) noexcept {
+#if defined(ZARVO_BF_ASM_CHAIN)
+  if (blocks == 0) return;
+  chain_asm<Bytes::kBextr, true>(p, s, reinterpret_cast<uint32_t*>(block), blocks,
+                                 load_be(block) ^ iv[0] ^ p[0], load_be(block + 4) ^ iv[1] ^ p[1]);
+  const uint8_t* last = block + 8 * (blocks - 1);
+  iv[0] = load_be(last);
+  iv[1] = load_be(last + 4);
+  return;
+#endif
   const uint32_t fold = p[0] ^ p[17];
   // The chain is kept as (a, b) with the last ciphertext block being
   // (b ^ P[17], a).
@@ -193,22 +362,6 @@ ZARVO_BF_INLINE void cbc_encrypt(const uint32_t* p, const uint32_t* s, uint8_t* 
   iv[0] = b ^ p[17];
   iv[1] = a;
 }
-
-// The written-out lanes are for optimised builds.  Sanitizer builds take the
-// compiled lanes: the sanitizers cannot see into assembly, and an
-// unoptimised ASan build has too few registers left for its operands.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ZARVO_BF_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZARVO_BF_SANITIZED 1
-#endif
-#if (defined(__i386__) || defined(__x86_64__)) && defined(__GNUC__) && defined(__OPTIMIZE__) && \
-    !defined(ZARVO_BF_SANITIZED)
-#define ZARVO_BF_ASM_LANES 1
-#endif
 
 #if defined(ZARVO_BF_ASM_LANES)
 // The decryption lanes' round, written out.  Eight lanes and their two
@@ -266,7 +419,8 @@ template <bool kBextr>
 ZARVO_BF_INLINE void eight_lanes_round(const uint32_t* s, uint32_t k, uint32_t* x,
                                        const uint32_t* y) noexcept {
   if constexpr (kBextr) {
-    __asm__(ZARVO_BF_EIGHT_LANES(ZARVO_BF_LANE_BYTE1_BEXTR) ZARVO_BF_LANE_OPERANDS, [c] "r"(0x0810u)
+    __asm__(ZARVO_BF_EIGHT_LANES(ZARVO_BF_LANE_BYTE1_BEXTR) ZARVO_BF_LANE_OPERANDS,
+            [c] "r"(0x0810u), [c0] "r"(0x0818u)
             : "eax", "ecx", "edx", "cc");
   } else {
     __asm__(ZARVO_BF_EIGHT_LANES(ZARVO_BF_LANE_BYTE1_SHIFT) ZARVO_BF_LANE_OPERANDS
