@@ -57,6 +57,16 @@
     !defined(ZARVO_BF_SANITIZED)
 #define ZARVO_BF_ASM_LANES 1
 #endif
+#if defined(ZARVO_BF_ASM_LANES)
+// An index register in an address: on x86-64 the 64-bit register, whose
+// upper half a 32-bit instruction has cleared, so that a byte taken out by
+// a 32-bit instruction is an address operand as it stands.
+#if defined(__x86_64__)
+#define ZARVO_BF_INDEX(r) "%%r" r
+#else
+#define ZARVO_BF_INDEX(r) "%%e" r
+#endif
+#endif
 
 namespace {  // NOLINT: deliberately internal to each including file
 namespace bf {
@@ -157,142 +167,203 @@ ZARVO_BF_INLINE void decrypt_block(const uint32_t* p, const uint32_t* s, uint32_
   r = a;
 }
 
-#if defined(ZARVO_BF_ASM_LANES) && defined(__x86_64__)
+#if defined(ZARVO_BF_ASM_LANES)
 #define ZARVO_BF_ASM_CHAIN 1
 // The encryption chain, written out: the CBC loop and the S-box part of the
 // key expansion, two blocks per pass so that the halves swap registers
 // instead of values.  The halves live in EAX and EBX, where the two lower
-// bytes are one instruction each (movzbl %al, %ah); the highest is a copy
-// and a shift; the second-highest, which starts the chain's critical path
-// together with it, is BEXTR on the BMI1 core.  Each round's critical
+// bytes are one instruction each (movzbl %al, %ah).  The two higher bytes
+// start the round's critical path (their S-boxes are added first): on the
+// BMI1 core each is one BEXTR; on the portable one the highest is a copy
+// and a shift (the processor renames the copy away) and the second-highest
+// a copy, a shift and a zero extension.  Each round's critical
 // instructions come first, so that the processor, which picks the oldest
-// ready instruction, never puts one of the others in their way.  The
+// ready instruction, does not put one of the others in their way.  The
 // P-words are memory operands XORed into the half that is not being looked
-// up.
+// up, off the critical path.
 //
-// At the end of a block the next one is prepared: its left half, XORed
-// with pl (the next plaintext's left word ^ P[0] ^ P[17]), comes from the
-// half round 15 made, and its right half takes pr (the next right word
-// ^ P[1]) before round 16's F arrives, so that the next block's first round
-// waits for round 16 by one XOR only.
-#define ZARVO_BF_CHAIN_BYTE1_BEXTR(x) \
-  "bextrl %[c0], %%e" x               \
-  "x, %%ecx\n\t"                      \
+// At the end of a block the next one is prepared: its left half is the
+// half round 15 made XORed with pl (the next plaintext's left word ^ P[0]
+// ^ P[17]), and its right half takes pr (the next right word ^ P[1]) before
+// round 16's F arrives, so that the next block's first round overlaps round
+// 16 and waits for it by one XOR only.  The next plaintext block is read
+// at the start of a block, long before it is needed; for the last block,
+// which has no next one, the current block is read again instead and the
+// result goes unused.
+//
+// clang-format off
+#define ZARVO_BF_CHAIN_BYTES_BEXTR(x)                           \
+  "bextrl %[c0], %%e" x "x, %%ecx\n\t"                          \
   "bextrl %[c], %%e" x "x, %%edx\n\t"
-#define ZARVO_BF_CHAIN_BYTE1_SHIFT(x) \
-  "movl %%e" x                        \
-  "x, %%ecx\n\t"                      \
-  "shrl $24, %%ecx\n\t"               \
-  "movl %%e" x                        \
-  "x, %%edx\n\t"                      \
-  "shrl $16, %%edx\n\t"               \
+#define ZARVO_BF_CHAIN_BYTES_SHIFT(x)                           \
+  "movl %%e" x "x, %%ecx\n\t"                                   \
+  "shrl $24, %%ecx\n\t"                                         \
+  "movl %%e" x "x, %%edx\n\t"                                   \
+  "shrl $16, %%edx\n\t"                                         \
   "movzbl %%dl, %%edx\n\t"
 // F of half x into ECX.
-#define ZARVO_BF_CHAIN_F(x, byte1) \
-  byte1(x)         \
-  "movl (%[s],%%rcx,4), %%ecx\n\t"       \
-  "addl 1024(%[s],%%rdx,4), %%ecx\n\t"   \
-  "movzbl %%" x "h, %%edx\n\t"           \
-  "xorl 2048(%[s],%%rdx,4), %%ecx\n\t"   \
-  "movzbl %%" x "l, %%edx\n\t"           \
-  "addl 3072(%[s],%%rdx,4), %%ecx\n\t"
-// y ^= F(x), then x takes the P-word at byte offset k for its turn as y.
-#define ZARVO_BF_CHAIN_ROUND(x, y, k, byte1) \
-  ZARVO_BF_CHAIN_F(x, byte1)                 \
-  "xorl " #k "(%[p]), %%e" x                 \
-  "x\n\t"                                    \
+#define ZARVO_BF_CHAIN_F(x, bytes)                              \
+  bytes(x)                                                      \
+  "movl (%[s]," ZARVO_BF_INDEX("cx") ",4), %%ecx\n\t"           \
+  "addl 1024(%[s]," ZARVO_BF_INDEX("dx") ",4), %%ecx\n\t"       \
+  "movzbl %%" x "h, %%edx\n\t"                                  \
+  "xorl 2048(%[s]," ZARVO_BF_INDEX("dx") ",4), %%ecx\n\t"       \
+  "movzbl %%" x "l, %%edx\n\t"                                  \
+  "addl 3072(%[s]," ZARVO_BF_INDEX("dx") ",4), %%ecx\n\t"
+// y ^= F(x); x takes the P-word at byte offset k for its turn as y.
+#define ZARVO_BF_CHAIN_ROUND(x, y, k, bytes)                    \
+  ZARVO_BF_CHAIN_F(x, bytes)                                    \
+  "xorl " ZARVO_BF_CHAIN_P(k) ", %%e" x "x\n\t"                 \
   "xorl %%ecx, %%e" y "x\n\t"
-// One block with its left half (^ P[0]) in x and its right half (^ P[1])
-// in y; ends with the next block's left half in y and right half in x, and
-// with the ciphertext words in outl and outr.
-#define ZARVO_BF_CHAIN_BLOCK(x, y, byte1, next, store)                                            \
-  next ZARVO_BF_CHAIN_ROUND(x, y, 8, byte1) ZARVO_BF_CHAIN_ROUND(y, x, 12, byte1)                 \
-      ZARVO_BF_CHAIN_ROUND(x, y, 16, byte1) ZARVO_BF_CHAIN_ROUND(y, x, 20, byte1)                 \
-          ZARVO_BF_CHAIN_ROUND(x, y, 24, byte1) ZARVO_BF_CHAIN_ROUND(y, x, 28, byte1)             \
-              ZARVO_BF_CHAIN_ROUND(x, y, 32, byte1) ZARVO_BF_CHAIN_ROUND(y, x, 36, byte1)         \
-                  ZARVO_BF_CHAIN_ROUND(x, y, 40, byte1) ZARVO_BF_CHAIN_ROUND(y, x, 44, byte1)     \
-                      ZARVO_BF_CHAIN_ROUND(x, y, 48, byte1) ZARVO_BF_CHAIN_ROUND(y, x, 52, byte1) \
-                          ZARVO_BF_CHAIN_ROUND(x, y, 56, byte1)                                   \
-                              ZARVO_BF_CHAIN_ROUND(y, x, 60, byte1) ZARVO_BF_CHAIN_ROUND(         \
-                                  x, y, 64, byte1) "movl %%e" x                                   \
-                                                   "x, %k[outr]\n\t"                              \
-                                                   "xorl %k[pr], %%e" x "x\n\t" ZARVO_BF_CHAIN_F( \
-                                                       y, byte1) "xorl %%ecx, %%e" x              \
-                                                                 "x\n\t"                          \
-                                                                 "movl %%e" y                     \
-                                                                 "x, %k[outl]\n\t"                \
-                                                                 "xorl %k[pl], %%e" y             \
-                                                                 "x\n\t"                          \
-                                                                 "xorl 68(%[p]), %k[outl]\n\t"    \
-                                                                 "xorl %%ecx, %k[outr]\n\t" store \
-                                                                 "addq $8, %[out]\n\t"            \
-                                                                 "decq %[n]\n\t"                  \
-                                                                 "jz 9f\n\t"
-// CBC: the next plaintext block (the current one again for the last block,
-// whose pl and pr go unused), and the ciphertext stored big-endian.
-#define ZARVO_BF_CHAIN_NEXT_PLAIN \
-  "leaq 8(%[out]), %[pl]\n\t"     \
-  "cmpq $1, %[n]\n\t"             \
-  "cmoveq %[out], %[pl]\n\t"      \
-  "movl 4(%[pl]), %k[pr]\n\t"     \
-  "movl (%[pl]), %k[pl]\n\t"      \
-  "bswapl %k[pr]\n\t"             \
-  "bswapl %k[pl]\n\t"             \
-  "xorl 4(%[p]), %k[pr]\n\t"      \
-  "xorl %k[fold], %k[pl]\n\t"
-#define ZARVO_BF_CHAIN_STORE_BE \
-  "bswapl %k[outl]\n\t"         \
-  "bswapl %k[outr]\n\t"         \
-  "movl %k[outl], (%[out])\n\t" \
-  "movl %k[outr], 4(%[out])\n\t"
-// Key expansion: the plaintext is zero and the words are stored as they
-// are.
-#define ZARVO_BF_CHAIN_STORE    \
-  "movl %k[outl], (%[out])\n\t" \
-  "movl %k[outr], 4(%[out])\n\t"
-#define ZARVO_BF_CHAIN_LOOP(byte1, next, store) \
-  ".p2align 5\n"                                            \
-  "1:\n\t" ZARVO_BF_CHAIN_BLOCK("a", "b", byte1, next, store) \
-      ZARVO_BF_CHAIN_BLOCK("b", "a", byte1, next, store)    \
-  "jmp 1b\n"                                                \
+// Rounds 1 to 15 of a block whose left half (^ P[0]) is in x and right
+// half (^ P[1]) in y.
+#define ZARVO_BF_CHAIN_ROUNDS(x, y, bytes)                      \
+  ZARVO_BF_CHAIN_ROUND(x, y, 8, bytes)                          \
+  ZARVO_BF_CHAIN_ROUND(y, x, 12, bytes)                         \
+  ZARVO_BF_CHAIN_ROUND(x, y, 16, bytes)                         \
+  ZARVO_BF_CHAIN_ROUND(y, x, 20, bytes)                         \
+  ZARVO_BF_CHAIN_ROUND(x, y, 24, bytes)                         \
+  ZARVO_BF_CHAIN_ROUND(y, x, 28, bytes)                         \
+  ZARVO_BF_CHAIN_ROUND(x, y, 32, bytes)                         \
+  ZARVO_BF_CHAIN_ROUND(y, x, 36, bytes)                         \
+  ZARVO_BF_CHAIN_ROUND(x, y, 40, bytes)                         \
+  ZARVO_BF_CHAIN_ROUND(y, x, 44, bytes)                         \
+  ZARVO_BF_CHAIN_ROUND(x, y, 48, bytes)                         \
+  ZARVO_BF_CHAIN_ROUND(y, x, 52, bytes)                         \
+  ZARVO_BF_CHAIN_ROUND(x, y, 56, bytes)                         \
+  ZARVO_BF_CHAIN_ROUND(y, x, 60, bytes)                         \
+  ZARVO_BF_CHAIN_ROUND(x, y, 64, bytes)
+#if defined(__x86_64__)
+#define ZARVO_BF_CHAIN_P(k) #k "(%[p])"
+// x86-64: out, the count, pl, pr and the two ciphertext words in registers.
+// Round 16 and the next block's halves, left in y and right in x.
+#define ZARVO_BF_CHAIN_END(x, y, bytes, swap)                   \
+  "movl %%e" x "x, %k[outr]\n\t"                                \
+  "xorl %k[pr], %%e" x "x\n\t"                                  \
+  ZARVO_BF_CHAIN_F(y, bytes)                                    \
+  "xorl %%ecx, %%e" x "x\n\t"                                   \
+  "movl %%e" y "x, %k[outl]\n\t"                                \
+  "xorl %k[pl], %%e" y "x\n\t"                                  \
+  "xorl " ZARVO_BF_CHAIN_P(68) ", %k[outl]\n\t"                 \
+  "xorl %%ecx, %k[outr]\n\t"                                    \
+  swap("%k[outl]")                                              \
+  swap("%k[outr]")                                              \
+  "movl %k[outl], (%[out])\n\t"                                 \
+  "movl %k[outr], 4(%[out])\n\t"                                \
+  "addq $8, %[out]\n\t"                                         \
+  "decq %[n]\n\t"                                               \
+  "jz 9f\n\t"
+#define ZARVO_BF_CHAIN_NEXT_PLAIN                               \
+  "leaq 8(%[out]), %[pl]\n\t"                                   \
+  "cmpq $1, %[n]\n\t"                                           \
+  "cmoveq %[out], %[pl]\n\t"                                    \
+  "movl 4(%[pl]), %k[pr]\n\t"                                   \
+  "movl (%[pl]), %k[pl]\n\t"                                    \
+  "bswapl %k[pr]\n\t"                                           \
+  "bswapl %k[pl]\n\t"                                           \
+  "xorl " ZARVO_BF_CHAIN_P(4) ", %k[pr]\n\t"                    \
+  "xorl %[fold], %k[pl]\n\t"
+#else
+// i686: the seven registers hold the halves, two scratch registers, the
+// S-boxes and BEXTR's two control words (so the frame pointer must be free,
+// as it is in optimised builds); the P-array is copied to the stack and
+// addressed from the stack pointer, out, the count, pl and pr live there
+// too, and the ciphertext words pass through EDX.
+#define ZARVO_BF_CHAIN_P(k) #k "+%[p]"
+#define ZARVO_BF_CHAIN_END(x, y, bytes, swap)                   \
+  "xorl %[pr], %%e" x "x\n\t"                                   \
+  ZARVO_BF_CHAIN_F(y, bytes)                                    \
+  "xorl %%ecx, %%e" x "x\n\t"                                   \
+  "movl %%e" y "x, %%edx\n\t"                                   \
+  "xorl %[pl], %%e" y "x\n\t"                                   \
+  "xorl " ZARVO_BF_CHAIN_P(68) ", %%edx\n\t"                    \
+  swap("%%edx")                                                 \
+  "movl %[out], %%ecx\n\t"                                      \
+  "movl %%edx, (%%ecx)\n\t"                                     \
+  "movl %%e" x "x, %%edx\n\t"                                   \
+  "xorl %[pr], %%edx\n\t"                                       \
+  swap("%%edx")                                                 \
+  "movl %%edx, 4(%%ecx)\n\t"                                    \
+  "addl $8, %%ecx\n\t"                                          \
+  "movl %%ecx, %[out]\n\t"                                      \
+  "decl %[n]\n\t"                                               \
+  "jz 9f\n\t"
+#define ZARVO_BF_CHAIN_NEXT_PLAIN                               \
+  "movl %[out], %%ecx\n\t"                                      \
+  "leal 8(%%ecx), %%edx\n\t"                                    \
+  "cmpl $1, %[n]\n\t"                                           \
+  "cmovel %%ecx, %%edx\n\t"                                     \
+  "movl (%%edx), %%ecx\n\t"                                     \
+  "movl 4(%%edx), %%edx\n\t"                                    \
+  "bswapl %%ecx\n\t"                                            \
+  "bswapl %%edx\n\t"                                            \
+  "xorl %[fold], %%ecx\n\t"                                     \
+  "xorl " ZARVO_BF_CHAIN_P(4) ", %%edx\n\t"                     \
+  "movl %%ecx, %[pl]\n\t"                                       \
+  "movl %%edx, %[pr]\n\t"
+#endif
+#define ZARVO_BF_CHAIN_BSWAP(r) "bswapl " r "\n\t"
+#define ZARVO_BF_CHAIN_KEEP(r) ""
+#define ZARVO_BF_CHAIN_BLOCK(x, y, bytes, next, swap)           \
+  next                                                          \
+  ZARVO_BF_CHAIN_ROUNDS(x, y, bytes)                            \
+  ZARVO_BF_CHAIN_END(x, y, bytes, swap)
+#define ZARVO_BF_CHAIN_LOOP(bytes, next, swap)                  \
+  ".p2align 5\n"                                                \
+  "1:\n\t"                                                      \
+  ZARVO_BF_CHAIN_BLOCK("a", "b", bytes, next, swap)             \
+  ZARVO_BF_CHAIN_BLOCK("b", "a", bytes, next, swap)             \
+  "jmp 1b\n"                                                    \
   "9:\n\t"
+// clang-format on
 
 // Encrypts blocks >= 1 blocks at out, the first one's halves already in
 // (a, b) as l ^ P[0] and r ^ P[1].  With kPlain the plaintext is read from
-// out and the ciphertext stored there big-endian, else the plaintext is zero
-// and the ciphertext words are stored as they are.
+// out and the ciphertext stored there big-endian, else the plaintext is
+// zero and the ciphertext words are stored as they are (key expansion).
 template <bool kBextr, bool kPlain>
 ZARVO_BF_INLINE void chain_asm(const uint32_t* p, const uint32_t* s, uint32_t* out,
                                std::size_t blocks, uint32_t a, uint32_t b) noexcept {
   const uint32_t fold = p[0] ^ p[17];
+#if defined(__x86_64__)
   uint64_t pl = fold;
   uint64_t pr = p[1];
   uint64_t outl;
   uint64_t outr;
 #define ZARVO_BF_CHAIN_OPERANDS                                                              \
   : [out] "+&r"(out), [n] "+&r"(blocks), "+&a"(a), "+&b"(b), [pl] "+&r"(pl), [pr] "+&r"(pr), \
-    [outl] "=&r"(outl), [outr] "=&r"(outr)                                                      \
+    [outl] "=&r"(outl), [outr] "=&r"(outr)                                                  \
   : [s] "r"(s), [p] "r"(p), [fold] "m"(fold)
+#else
+  uint32_t pl = fold;
+  uint32_t pr = p[1];
+  uint32_t pw[18];
+  for (std::size_t i = 0; i < 18; ++i) pw[i] = p[i];
+#define ZARVO_BF_CHAIN_OPERANDS                                                       \
+  : [out] "+m"(out), [n] "+m"(blocks), "+a"(a), "+b"(b), [pl] "+m"(pl), [pr] "+m"(pr) \
+  : [s] "r"(s), [p] "m"(pw), [fold] "m"(fold)
+#endif
+#define ZARVO_BF_CHAIN_CONTROL , [c] "r"(0x0810u), [c0] "r"(0x0818u)
   if constexpr (kBextr && kPlain) {
-    __asm__ volatile(ZARVO_BF_CHAIN_LOOP(ZARVO_BF_CHAIN_BYTE1_BEXTR, ZARVO_BF_CHAIN_NEXT_PLAIN,
-                                         ZARVO_BF_CHAIN_STORE_BE) ZARVO_BF_CHAIN_OPERANDS,
-                     [c] "r"(0x0810u), [c0] "r"(0x0818u)
+    __asm__ volatile(ZARVO_BF_CHAIN_LOOP(ZARVO_BF_CHAIN_BYTES_BEXTR, ZARVO_BF_CHAIN_NEXT_PLAIN,
+                                         ZARVO_BF_CHAIN_BSWAP)
+                         ZARVO_BF_CHAIN_OPERANDS ZARVO_BF_CHAIN_CONTROL
                      : "ecx", "edx", "cc", "memory");
   } else if constexpr (kBextr) {
-    __asm__ volatile(ZARVO_BF_CHAIN_LOOP(ZARVO_BF_CHAIN_BYTE1_BEXTR, "", ZARVO_BF_CHAIN_STORE)
-                         ZARVO_BF_CHAIN_OPERANDS,
-                     [c] "r"(0x0810u), [c0] "r"(0x0818u)
+    __asm__ volatile(ZARVO_BF_CHAIN_LOOP(ZARVO_BF_CHAIN_BYTES_BEXTR, "", ZARVO_BF_CHAIN_KEEP)
+                         ZARVO_BF_CHAIN_OPERANDS ZARVO_BF_CHAIN_CONTROL
                      : "ecx", "edx", "cc", "memory");
   } else if constexpr (kPlain) {
-    __asm__ volatile(ZARVO_BF_CHAIN_LOOP(ZARVO_BF_CHAIN_BYTE1_SHIFT, ZARVO_BF_CHAIN_NEXT_PLAIN,
-                                         ZARVO_BF_CHAIN_STORE_BE) ZARVO_BF_CHAIN_OPERANDS
+    __asm__ volatile(ZARVO_BF_CHAIN_LOOP(ZARVO_BF_CHAIN_BYTES_SHIFT, ZARVO_BF_CHAIN_NEXT_PLAIN,
+                                         ZARVO_BF_CHAIN_BSWAP) ZARVO_BF_CHAIN_OPERANDS
                      : "ecx", "edx", "cc", "memory");
   } else {
-    __asm__ volatile(ZARVO_BF_CHAIN_LOOP(ZARVO_BF_CHAIN_BYTE1_SHIFT, "", ZARVO_BF_CHAIN_STORE)
+    __asm__ volatile(ZARVO_BF_CHAIN_LOOP(ZARVO_BF_CHAIN_BYTES_SHIFT, "", ZARVO_BF_CHAIN_KEEP)
                          ZARVO_BF_CHAIN_OPERANDS
                      : "ecx", "edx", "cc", "memory");
   }
 #undef ZARVO_BF_CHAIN_OPERANDS
+#undef ZARVO_BF_CHAIN_CONTROL
 }
 #endif
 
@@ -376,11 +447,6 @@ ZARVO_BF_INLINE void cbc_encrypt(const uint32_t* p, const uint32_t* s, uint8_t* 
 // core, a shift and a zero extension on the portable one.  A 32-bit
 // instruction clears the upper half of its 64-bit register, so on x86-64
 // the indices are address operands as they stand.
-#if defined(__x86_64__)
-#define ZARVO_BF_INDEX(r) "%%r" r
-#else
-#define ZARVO_BF_INDEX(r) "%%e" r
-#endif
 #define ZARVO_BF_LANE_HEAD(j) \
   "movl %[y" #j               \
   "], %%eax\n\t"              \
