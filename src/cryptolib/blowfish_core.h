@@ -22,7 +22,17 @@
 // A round's latency is byte extraction, an L1 load, add, xor, add, xor.  The
 // loads of the first two S-boxes come first in the chain, so their indices
 // must take one instruction each: x >> 24 does, (x >> 16) & 0xff takes two
-// on the portable path and one (BEXTR) on the BMI path.
+// on the portable path and one (BEXTR) on the BMI path.  On a Zen 3 that is
+// 1 + 5 (a load with an index register) + 4 = 10 cycles a round and about
+// 151 a block.
+//
+// In optimised x86 builds (x86-64 and i686) the chain of CBC encryption and
+// of the key expansion's S-box part is written out in assembly
+// (chain_asm), which on a Zen 3 makes CBC encryption about 5 % and the key
+// setup about 3 % faster than the compiled chain (measured side by side).
+// The compiled functions remain for sanitizer and unoptimised builds, for
+// other processors, and for the first nine blocks of the key expansion,
+// which change P as they go.
 //
 // CBC decryption has no chain between blocks; it runs several blocks side
 // by side so that their rounds overlap and the processor is limited by the
