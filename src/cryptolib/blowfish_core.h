@@ -203,8 +203,8 @@ ZARVO_BF_INLINE void decrypt_block(const uint32_t* p, const uint32_t* s, uint32_
 //
 // clang-format off
 #define ZARVO_BF_CHAIN_BYTES_BEXTR(x)                           \
-  "bextrl %[c0], %%e" x "x, %%ecx\n\t"                          \
-  "bextrl %[c], %%e" x "x, %%edx\n\t"
+  "bextrl " ZARVO_BF_CHAIN_C0 ", %%e" x "x, %%ecx\n\t"           \
+  "bextrl " ZARVO_BF_CHAIN_C ", %%e" x "x, %%edx\n\t"
 #define ZARVO_BF_CHAIN_BYTES_SHIFT(x)                           \
   "movl %%e" x "x, %%ecx\n\t"                                   \
   "shrl $24, %%ecx\n\t"                                         \
@@ -245,6 +245,10 @@ ZARVO_BF_INLINE void decrypt_block(const uint32_t* p, const uint32_t* s, uint32_
   ZARVO_BF_CHAIN_ROUND(x, y, 64, bytes)
 #if defined(__x86_64__)
 #define ZARVO_BF_CHAIN_P(k) #k "(%[p])"
+#define ZARVO_BF_CHAIN_C0 "%[c0]"
+#define ZARVO_BF_CHAIN_C "%[c]"
+#define ZARVO_BF_CHAIN_FRAME ""
+#define ZARVO_BF_CHAIN_UNFRAME ""
 // x86-64: out, the count, pl, pr and the two ciphertext words in registers.
 // Round 16 and the next block's halves, left in y and right in x.
 #define ZARVO_BF_CHAIN_END(x, y, bytes, swap)                   \
@@ -274,43 +278,80 @@ ZARVO_BF_INLINE void decrypt_block(const uint32_t* p, const uint32_t* s, uint32_
   "xorl " ZARVO_BF_CHAIN_P(4) ", %k[pr]\n\t"                    \
   "xorl %[fold], %k[pl]\n\t"
 #else
-// i686: the seven registers hold the halves, two scratch registers, the
-// S-boxes and BEXTR's two control words (so the frame pointer must be free,
-// as it is in optimised builds); the P-array is copied to the stack and
-// addressed from the stack pointer, out, the count, pl and pr live there
-// too, and the ciphertext words pass through EDX.
-#define ZARVO_BF_CHAIN_P(k) #k "+%[p]"
+// i686: the asm has all seven registers but has to find them itself, as
+// the compiler may keep the frame pointer: it takes the halves, out and
+// the count, the P-array and the S-boxes from the compiler, pushes the
+// frame pointer, the P-array, out, the count, pl and pr onto a frame of
+// its own and addresses them from the stack pointer (ZARVO_BF_CHAIN_FRAME
+// below), and then holds BEXTR's two control words in the P-array's
+// register and the frame pointer.  The ciphertext words pass through EDX.
+// Nothing unwinds through the asm, so the frame needs no unwind notes.
+#define ZARVO_BF_CHAIN_P(k) #k "(%%esp)"
+#define ZARVO_BF_CHAIN_OUT "72(%%esp)"
+#define ZARVO_BF_CHAIN_N "76(%%esp)"
+#define ZARVO_BF_CHAIN_PR "80(%%esp)"
+#define ZARVO_BF_CHAIN_PL "84(%%esp)"
+#define ZARVO_BF_CHAIN_FOLD "88(%%esp)"
+#define ZARVO_BF_CHAIN_C0 "%[p]"
+#define ZARVO_BF_CHAIN_C "%%ebp"
 #define ZARVO_BF_CHAIN_END(x, y, bytes, swap)                   \
-  "xorl %[pr], %%e" x "x\n\t"                                   \
+  "xorl " ZARVO_BF_CHAIN_PR ", %%e" x "x\n\t"                   \
   ZARVO_BF_CHAIN_F(y, bytes)                                    \
   "xorl %%ecx, %%e" x "x\n\t"                                   \
   "movl %%e" y "x, %%edx\n\t"                                   \
-  "xorl %[pl], %%e" y "x\n\t"                                   \
+  "xorl " ZARVO_BF_CHAIN_PL ", %%e" y "x\n\t"                   \
   "xorl " ZARVO_BF_CHAIN_P(68) ", %%edx\n\t"                    \
   swap("%%edx")                                                 \
-  "movl %[out], %%ecx\n\t"                                      \
+  "movl " ZARVO_BF_CHAIN_OUT ", %%ecx\n\t"                      \
   "movl %%edx, (%%ecx)\n\t"                                     \
   "movl %%e" x "x, %%edx\n\t"                                   \
-  "xorl %[pr], %%edx\n\t"                                       \
+  "xorl " ZARVO_BF_CHAIN_PR ", %%edx\n\t"                       \
   swap("%%edx")                                                 \
   "movl %%edx, 4(%%ecx)\n\t"                                    \
   "addl $8, %%ecx\n\t"                                          \
-  "movl %%ecx, %[out]\n\t"                                      \
-  "decl %[n]\n\t"                                               \
+  "movl %%ecx, " ZARVO_BF_CHAIN_OUT "\n\t"                      \
+  "decl " ZARVO_BF_CHAIN_N "\n\t"                               \
   "jz 9f\n\t"
 #define ZARVO_BF_CHAIN_NEXT_PLAIN                               \
-  "movl %[out], %%ecx\n\t"                                      \
+  "movl " ZARVO_BF_CHAIN_OUT ", %%ecx\n\t"                      \
   "leal 8(%%ecx), %%edx\n\t"                                    \
-  "cmpl $1, %[n]\n\t"                                           \
+  "cmpl $1, " ZARVO_BF_CHAIN_N "\n\t"                           \
   "cmovel %%ecx, %%edx\n\t"                                     \
   "movl (%%edx), %%ecx\n\t"                                     \
   "movl 4(%%edx), %%edx\n\t"                                    \
   "bswapl %%ecx\n\t"                                            \
   "bswapl %%edx\n\t"                                            \
-  "xorl %[fold], %%ecx\n\t"                                     \
+  "xorl " ZARVO_BF_CHAIN_FOLD ", %%ecx\n\t"                     \
   "xorl " ZARVO_BF_CHAIN_P(4) ", %%edx\n\t"                     \
-  "movl %%ecx, %[pl]\n\t"                                       \
-  "movl %%edx, %[pr]\n\t"
+  "movl %%ecx, " ZARVO_BF_CHAIN_PL "\n\t"                       \
+  "movl %%edx, " ZARVO_BF_CHAIN_PR "\n\t"
+// The frame, from the top: the frame pointer, P[0] ^ P[17], pl and pr
+// (first as for the key expansion), the count, out, and the P-array; then
+// the control words.  Left at 9.
+#define ZARVO_BF_CHAIN_FRAME_PUSH(k) "pushl " #k "(%[p])\n\t"
+#define ZARVO_BF_CHAIN_FRAME                                    \
+  "pushl %%ebp\n\t"                                             \
+  "pushl 68(%[p])\n\t"                                          \
+  "movl (%[p]), %%ebp\n\t"                                      \
+  "xorl %%ebp, (%%esp)\n\t"                                     \
+  "pushl (%%esp)\n\t"                                           \
+  "pushl 4(%[p])\n\t"                                           \
+  "pushl %%edx\n\t"                                             \
+  "pushl %%ecx\n\t"                                             \
+  ZARVO_BF_CHAIN_FRAME_PUSH(68) ZARVO_BF_CHAIN_FRAME_PUSH(64)   \
+  ZARVO_BF_CHAIN_FRAME_PUSH(60) ZARVO_BF_CHAIN_FRAME_PUSH(56)   \
+  ZARVO_BF_CHAIN_FRAME_PUSH(52) ZARVO_BF_CHAIN_FRAME_PUSH(48)   \
+  ZARVO_BF_CHAIN_FRAME_PUSH(44) ZARVO_BF_CHAIN_FRAME_PUSH(40)   \
+  ZARVO_BF_CHAIN_FRAME_PUSH(36) ZARVO_BF_CHAIN_FRAME_PUSH(32)   \
+  ZARVO_BF_CHAIN_FRAME_PUSH(28) ZARVO_BF_CHAIN_FRAME_PUSH(24)   \
+  ZARVO_BF_CHAIN_FRAME_PUSH(20) ZARVO_BF_CHAIN_FRAME_PUSH(16)   \
+  ZARVO_BF_CHAIN_FRAME_PUSH(12) ZARVO_BF_CHAIN_FRAME_PUSH(8)    \
+  ZARVO_BF_CHAIN_FRAME_PUSH(4) ZARVO_BF_CHAIN_FRAME_PUSH(0)     \
+  "movl $0x0818, %[p]\n\t"                                      \
+  "movl $0x0810, %%ebp\n\t"
+#define ZARVO_BF_CHAIN_UNFRAME                                  \
+  "addl $92, %%esp\n\t"                                         \
+  "popl %%ebp\n\t"
 #endif
 #define ZARVO_BF_CHAIN_BSWAP(r) "bswapl " r "\n\t"
 #define ZARVO_BF_CHAIN_KEEP(r) ""
@@ -319,12 +360,14 @@ ZARVO_BF_INLINE void decrypt_block(const uint32_t* p, const uint32_t* s, uint32_
   ZARVO_BF_CHAIN_ROUNDS(x, y, bytes)                            \
   ZARVO_BF_CHAIN_END(x, y, bytes, swap)
 #define ZARVO_BF_CHAIN_LOOP(bytes, next, swap)                  \
+  ZARVO_BF_CHAIN_FRAME                                          \
   ".p2align 5\n"                                                \
   "1:\n\t"                                                      \
   ZARVO_BF_CHAIN_BLOCK("a", "b", bytes, next, swap)             \
   ZARVO_BF_CHAIN_BLOCK("b", "a", bytes, next, swap)             \
   "jmp 1b\n"                                                    \
-  "9:\n\t"
+  "9:\n\t"                                                      \
+  ZARVO_BF_CHAIN_UNFRAME
 // clang-format on
 
 // Encrypts blocks >= 1 blocks at out, the first one's halves already in
@@ -334,8 +377,8 @@ ZARVO_BF_INLINE void decrypt_block(const uint32_t* p, const uint32_t* s, uint32_
 template <bool kBextr, bool kPlain>
 ZARVO_BF_INLINE void chain_asm(const uint32_t* p, const uint32_t* s, uint32_t* out,
                                std::size_t blocks, uint32_t a, uint32_t b) noexcept {
-  const uint32_t fold = p[0] ^ p[17];
 #if defined(__x86_64__)
+  const uint32_t fold = p[0] ^ p[17];
   uint64_t pl = fold;
   uint64_t pr = p[1];
   uint64_t outl;
@@ -344,36 +387,37 @@ ZARVO_BF_INLINE void chain_asm(const uint32_t* p, const uint32_t* s, uint32_t* o
   : [out] "+&r"(out), [n] "+&r"(blocks), "+&a"(a), "+&b"(b), [pl] "+&r"(pl), [pr] "+&r"(pr), \
     [outl] "=&r"(outl), [outr] "=&r"(outr)                                                  \
   : [s] "r"(s), [p] "r"(p), [fold] "m"(fold)
-#else
-  uint32_t pl = fold;
-  uint32_t pr = p[1];
-  uint32_t pw[18];
-  for (std::size_t i = 0; i < 18; ++i) pw[i] = p[i];
-#define ZARVO_BF_CHAIN_OPERANDS                                                       \
-  : [out] "+m"(out), [n] "+m"(blocks), "+a"(a), "+b"(b), [pl] "+m"(pl), [pr] "+m"(pr) \
-  : [s] "r"(s), [p] "m"(pw), [fold] "m"(fold)
-#endif
 #define ZARVO_BF_CHAIN_CONTROL , [c] "r"(0x0810u), [c0] "r"(0x0818u)
+#define ZARVO_BF_CHAIN_CLOBBERS "ecx", "edx", "cc", "memory"
+#else
+  const uint32_t* pc = p;
+#define ZARVO_BF_CHAIN_OPERANDS                             \
+  : "+c"(out), "+d"(blocks), "+a"(a), "+b"(b), [p] "+D"(pc) \
+  : [s] "S"(s)
+#define ZARVO_BF_CHAIN_CONTROL
+#define ZARVO_BF_CHAIN_CLOBBERS "cc", "memory"
+#endif
   if constexpr (kBextr && kPlain) {
     __asm__ volatile(ZARVO_BF_CHAIN_LOOP(ZARVO_BF_CHAIN_BYTES_BEXTR, ZARVO_BF_CHAIN_NEXT_PLAIN,
                                          ZARVO_BF_CHAIN_BSWAP)
                          ZARVO_BF_CHAIN_OPERANDS ZARVO_BF_CHAIN_CONTROL
-                     : "ecx", "edx", "cc", "memory");
+                     : ZARVO_BF_CHAIN_CLOBBERS);
   } else if constexpr (kBextr) {
     __asm__ volatile(ZARVO_BF_CHAIN_LOOP(ZARVO_BF_CHAIN_BYTES_BEXTR, "", ZARVO_BF_CHAIN_KEEP)
                          ZARVO_BF_CHAIN_OPERANDS ZARVO_BF_CHAIN_CONTROL
-                     : "ecx", "edx", "cc", "memory");
+                     : ZARVO_BF_CHAIN_CLOBBERS);
   } else if constexpr (kPlain) {
     __asm__ volatile(ZARVO_BF_CHAIN_LOOP(ZARVO_BF_CHAIN_BYTES_SHIFT, ZARVO_BF_CHAIN_NEXT_PLAIN,
                                          ZARVO_BF_CHAIN_BSWAP) ZARVO_BF_CHAIN_OPERANDS
-                     : "ecx", "edx", "cc", "memory");
+                     : ZARVO_BF_CHAIN_CLOBBERS);
   } else {
     __asm__ volatile(ZARVO_BF_CHAIN_LOOP(ZARVO_BF_CHAIN_BYTES_SHIFT, "", ZARVO_BF_CHAIN_KEEP)
                          ZARVO_BF_CHAIN_OPERANDS
-                     : "ecx", "edx", "cc", "memory");
+                     : ZARVO_BF_CHAIN_CLOBBERS);
   }
 #undef ZARVO_BF_CHAIN_OPERANDS
 #undef ZARVO_BF_CHAIN_CONTROL
+#undef ZARVO_BF_CHAIN_CLOBBERS
 }
 #endif
 
