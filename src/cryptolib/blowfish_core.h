@@ -28,8 +28,9 @@
 //
 // In optimised x86 builds (x86-64 and i686) the chain of CBC encryption and
 // of the key expansion's S-box part is written out in assembly
-// (chain_asm), which on a Zen 3 makes CBC encryption about 5 % and the key
-// setup about 3 % faster than the compiled chain (measured side by side).
+// (chain_asm), which on a Zen 3 makes CBC encryption about 5 % faster than
+// the compiled chain on x86-64 and 8 % in the i686 build, and the key setup
+// about 3 % faster (measured side by side).
 // The compiled functions remain for sanitizer and unoptimised builds, for
 // other processors, and for the first nine blocks of the key expansion,
 // which change P as they go.
@@ -52,9 +53,9 @@
 #endif
 
 // The written-out code (the decryption lanes and the encryption chain
-// below) is for optimised builds.  Sanitizer builds take the
-// compiled lanes: the sanitizers cannot see into assembly, and an
-// unoptimised ASan build has too few registers left for its operands.
+// below) is for optimised builds.  Sanitizer builds take the compiled
+// code: the sanitizers cannot see into assembly, and an unoptimised ASan
+// build has too few registers left for its operands.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define ZARVO_BF_SANITIZED 1
