@@ -40,11 +40,14 @@ struct BextrBytes {
   static ZARVO_BF_INLINE bf::Index b3(bf::Index x) noexcept { return x & 0xff; }
 };
 
-// For the encryption chain, limited by latency: BEXTR where the byte starts
-// the chain's critical path (the second S-box), shift and mask for the
-// third, whose load has time to spare, so that the chain holds one control
-// register less.
+// For the encryption chain, limited by latency, where it is compiled
+// (sanitizer and unoptimised builds): BEXTR where the byte starts the
+// chain's critical path (the second S-box), shift and mask for the third,
+// whose load has time to spare, so that the chain holds one control
+// register less.  kBextr chooses the written-out chain's BEXTR variant in
+// optimised builds.
 struct ChainBytes {
+  [[maybe_unused]] static constexpr bool kBextr = true;
   static ZARVO_BF_INLINE bf::Index b0(bf::Index x) noexcept { return x >> 24; }
   static ZARVO_BF_INLINE bf::Index b1(bf::Index x) noexcept { return BextrBytes::b1(x); }
   static ZARVO_BF_INLINE bf::Index b2(bf::Index x) noexcept { return (x >> 8) & 0xff; }

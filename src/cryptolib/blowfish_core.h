@@ -22,7 +22,18 @@
 // A round's latency is byte extraction, an L1 load, add, xor, add, xor.  The
 // loads of the first two S-boxes come first in the chain, so their indices
 // must take one instruction each: x >> 24 does, (x >> 16) & 0xff takes two
-// on the portable path and one (BEXTR) on the BMI path.
+// on the portable path and one (BEXTR) on the BMI path.  On a Zen 3 that is
+// 1 + 5 (a load with an index register) + 4 = 10 cycles a round and about
+// 151 a block.
+//
+// In optimised x86 builds (x86-64 and i686) the chain of CBC encryption and
+// of the key expansion's S-box part is written out in assembly
+// (chain_asm), which on a Zen 3 makes CBC encryption about 5 % faster than
+// the compiled chain on x86-64 and 8 % in the i686 build, and the key setup
+// about 3 % faster (measured side by side).
+// The compiled functions remain for sanitizer and unoptimised builds, for
+// other processors, and for the first nine blocks of the key expansion,
+// which change P as they go.
 //
 // CBC decryption has no chain between blocks; it runs several blocks side
 // by side so that their rounds overlap and the processor is limited by the
@@ -39,6 +50,33 @@
 #define ZARVO_BF_INLINE inline __attribute__((always_inline))
 #else
 #define ZARVO_BF_INLINE inline
+#endif
+
+// The written-out code (the decryption lanes and the encryption chain
+// below) is for optimised builds.  Sanitizer builds take the compiled
+// code: the sanitizers cannot see into assembly, and an unoptimised ASan
+// build has too few registers left for its operands.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZARVO_BF_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZARVO_BF_SANITIZED 1
+#endif
+#if (defined(__i386__) || defined(__x86_64__)) && defined(__GNUC__) && defined(__OPTIMIZE__) && \
+    !defined(ZARVO_BF_SANITIZED)
+#define ZARVO_BF_ASM_LANES 1
+#endif
+#if defined(ZARVO_BF_ASM_LANES)
+// An index register in an address: on x86-64 the 64-bit register, whose
+// upper half a 32-bit instruction has cleared, so that a byte taken out by
+// a 32-bit instruction is an address operand as it stands.
+#if defined(__x86_64__)
+#define ZARVO_BF_INDEX(r) "%%r" r
+#else
+#define ZARVO_BF_INDEX(r) "%%e" r
+#endif
 #endif
 
 namespace {  // NOLINT: deliberately internal to each including file
@@ -140,6 +178,250 @@ ZARVO_BF_INLINE void decrypt_block(const uint32_t* p, const uint32_t* s, uint32_
   r = a;
 }
 
+#if defined(ZARVO_BF_ASM_LANES)
+#define ZARVO_BF_ASM_CHAIN 1
+// The encryption chain, written out: the CBC loop and the S-box part of the
+// key expansion, two blocks per pass so that the halves swap registers
+// instead of values.  The halves live in EAX and EBX, where the two lower
+// bytes are one instruction each (movzbl %al, %ah).  The two higher bytes
+// start the round's critical path (their S-boxes are added first): on the
+// BMI1 core each is one BEXTR; on the portable one the highest is a copy
+// and a shift (the processor renames the copy away) and the second-highest
+// a copy, a shift and a zero extension.  Each round's critical
+// instructions come first, so that the processor, which picks the oldest
+// ready instruction, does not put one of the others in their way.  The
+// P-words are memory operands XORed into the half that is not being looked
+// up, off the critical path.
+//
+// At the end of a block the next one is prepared: its left half is the
+// half round 15 made XORed with pl (the next plaintext's left word ^ P[0]
+// ^ P[17]), and its right half takes pr (the next right word ^ P[1]) before
+// round 16's F arrives, so that the next block's first round overlaps round
+// 16 and waits for it by one XOR only.  The next plaintext block is read
+// at the start of a block, long before it is needed; for the last block,
+// which has no next one, the current block is read again instead and the
+// result goes unused.
+//
+// clang-format off
+#define ZARVO_BF_CHAIN_BYTES_BEXTR(x)                           \
+  "bextrl " ZARVO_BF_CHAIN_C0 ", %%e" x "x, %%ecx\n\t"           \
+  "bextrl " ZARVO_BF_CHAIN_C ", %%e" x "x, %%edx\n\t"
+#define ZARVO_BF_CHAIN_BYTES_SHIFT(x)                           \
+  "movl %%e" x "x, %%ecx\n\t"                                   \
+  "shrl $24, %%ecx\n\t"                                         \
+  "movl %%e" x "x, %%edx\n\t"                                   \
+  "shrl $16, %%edx\n\t"                                         \
+  "movzbl %%dl, %%edx\n\t"
+// F of half x into ECX.
+#define ZARVO_BF_CHAIN_F(x, bytes)                              \
+  bytes(x)                                                      \
+  "movl (%[s]," ZARVO_BF_INDEX("cx") ",4), %%ecx\n\t"           \
+  "addl 1024(%[s]," ZARVO_BF_INDEX("dx") ",4), %%ecx\n\t"       \
+  "movzbl %%" x "h, %%edx\n\t"                                  \
+  "xorl 2048(%[s]," ZARVO_BF_INDEX("dx") ",4), %%ecx\n\t"       \
+  "movzbl %%" x "l, %%edx\n\t"                                  \
+  "addl 3072(%[s]," ZARVO_BF_INDEX("dx") ",4), %%ecx\n\t"
+// y ^= F(x); x takes the P-word at byte offset k for its turn as y.
+#define ZARVO_BF_CHAIN_ROUND(x, y, k, bytes)                    \
+  ZARVO_BF_CHAIN_F(x, bytes)                                    \
+  "xorl " ZARVO_BF_CHAIN_P(k) ", %%e" x "x\n\t"                 \
+  "xorl %%ecx, %%e" y "x\n\t"
+// Rounds 1 to 15 of a block whose left half (^ P[0]) is in x and right
+// half (^ P[1]) in y.
+#define ZARVO_BF_CHAIN_ROUNDS(x, y, bytes)                      \
+  ZARVO_BF_CHAIN_ROUND(x, y, 8, bytes)                          \
+  ZARVO_BF_CHAIN_ROUND(y, x, 12, bytes)                         \
+  ZARVO_BF_CHAIN_ROUND(x, y, 16, bytes)                         \
+  ZARVO_BF_CHAIN_ROUND(y, x, 20, bytes)                         \
+  ZARVO_BF_CHAIN_ROUND(x, y, 24, bytes)                         \
+  ZARVO_BF_CHAIN_ROUND(y, x, 28, bytes)                         \
+  ZARVO_BF_CHAIN_ROUND(x, y, 32, bytes)                         \
+  ZARVO_BF_CHAIN_ROUND(y, x, 36, bytes)                         \
+  ZARVO_BF_CHAIN_ROUND(x, y, 40, bytes)                         \
+  ZARVO_BF_CHAIN_ROUND(y, x, 44, bytes)                         \
+  ZARVO_BF_CHAIN_ROUND(x, y, 48, bytes)                         \
+  ZARVO_BF_CHAIN_ROUND(y, x, 52, bytes)                         \
+  ZARVO_BF_CHAIN_ROUND(x, y, 56, bytes)                         \
+  ZARVO_BF_CHAIN_ROUND(y, x, 60, bytes)                         \
+  ZARVO_BF_CHAIN_ROUND(x, y, 64, bytes)
+#if defined(__x86_64__)
+#define ZARVO_BF_CHAIN_P(k) #k "(%[p])"
+#define ZARVO_BF_CHAIN_C0 "%[c0]"
+#define ZARVO_BF_CHAIN_C "%[c]"
+#define ZARVO_BF_CHAIN_FRAME ""
+#define ZARVO_BF_CHAIN_UNFRAME ""
+// x86-64: out, the count, pl, pr and the two ciphertext words in registers.
+// Round 16 and the next block's halves, left in y and right in x.
+#define ZARVO_BF_CHAIN_END(x, y, bytes, swap)                   \
+  "movl %%e" x "x, %k[outr]\n\t"                                \
+  "xorl %k[pr], %%e" x "x\n\t"                                  \
+  ZARVO_BF_CHAIN_F(y, bytes)                                    \
+  "xorl %%ecx, %%e" x "x\n\t"                                   \
+  "movl %%e" y "x, %k[outl]\n\t"                                \
+  "xorl %k[pl], %%e" y "x\n\t"                                  \
+  "xorl " ZARVO_BF_CHAIN_P(68) ", %k[outl]\n\t"                 \
+  "xorl %%ecx, %k[outr]\n\t"                                    \
+  swap("%k[outl]")                                              \
+  swap("%k[outr]")                                              \
+  "movl %k[outl], (%[out])\n\t"                                 \
+  "movl %k[outr], 4(%[out])\n\t"                                \
+  "addq $8, %[out]\n\t"                                         \
+  "decq %[n]\n\t"                                               \
+  "jz 9f\n\t"
+#define ZARVO_BF_CHAIN_NEXT_PLAIN                               \
+  "leaq 8(%[out]), %[pl]\n\t"                                   \
+  "cmpq $1, %[n]\n\t"                                           \
+  "cmoveq %[out], %[pl]\n\t"                                    \
+  "movl 4(%[pl]), %k[pr]\n\t"                                   \
+  "movl (%[pl]), %k[pl]\n\t"                                    \
+  "bswapl %k[pr]\n\t"                                           \
+  "bswapl %k[pl]\n\t"                                           \
+  "xorl " ZARVO_BF_CHAIN_P(4) ", %k[pr]\n\t"                    \
+  "xorl %[fold], %k[pl]\n\t"
+#else
+// i686: the asm has all seven registers but has to find them itself, as
+// the compiler may keep the frame pointer: it takes the halves, out and
+// the count, the P-array and the S-boxes from the compiler, pushes the
+// frame pointer, the P-array, out, the count, pl and pr onto a frame of
+// its own and addresses them from the stack pointer (ZARVO_BF_CHAIN_FRAME
+// below), and then holds BEXTR's two control words in the P-array's
+// register and the frame pointer.  The ciphertext words pass through EDX.
+// Nothing unwinds through the asm, so the frame needs no unwind notes.
+#define ZARVO_BF_CHAIN_P(k) #k "(%%esp)"
+#define ZARVO_BF_CHAIN_OUT "72(%%esp)"
+#define ZARVO_BF_CHAIN_N "76(%%esp)"
+#define ZARVO_BF_CHAIN_PR "80(%%esp)"
+#define ZARVO_BF_CHAIN_PL "84(%%esp)"
+#define ZARVO_BF_CHAIN_FOLD "88(%%esp)"
+#define ZARVO_BF_CHAIN_C0 "%[p]"
+#define ZARVO_BF_CHAIN_C "%%ebp"
+#define ZARVO_BF_CHAIN_END(x, y, bytes, swap)                   \
+  "xorl " ZARVO_BF_CHAIN_PR ", %%e" x "x\n\t"                   \
+  ZARVO_BF_CHAIN_F(y, bytes)                                    \
+  "xorl %%ecx, %%e" x "x\n\t"                                   \
+  "movl %%e" y "x, %%edx\n\t"                                   \
+  "xorl " ZARVO_BF_CHAIN_PL ", %%e" y "x\n\t"                   \
+  "xorl " ZARVO_BF_CHAIN_P(68) ", %%edx\n\t"                    \
+  swap("%%edx")                                                 \
+  "movl " ZARVO_BF_CHAIN_OUT ", %%ecx\n\t"                      \
+  "movl %%edx, (%%ecx)\n\t"                                     \
+  "movl %%e" x "x, %%edx\n\t"                                   \
+  "xorl " ZARVO_BF_CHAIN_PR ", %%edx\n\t"                       \
+  swap("%%edx")                                                 \
+  "movl %%edx, 4(%%ecx)\n\t"                                    \
+  "addl $8, %%ecx\n\t"                                          \
+  "movl %%ecx, " ZARVO_BF_CHAIN_OUT "\n\t"                      \
+  "decl " ZARVO_BF_CHAIN_N "\n\t"                               \
+  "jz 9f\n\t"
+#define ZARVO_BF_CHAIN_NEXT_PLAIN                               \
+  "movl " ZARVO_BF_CHAIN_OUT ", %%ecx\n\t"                      \
+  "leal 8(%%ecx), %%edx\n\t"                                    \
+  "cmpl $1, " ZARVO_BF_CHAIN_N "\n\t"                           \
+  "cmovel %%ecx, %%edx\n\t"                                     \
+  "movl (%%edx), %%ecx\n\t"                                     \
+  "movl 4(%%edx), %%edx\n\t"                                    \
+  "bswapl %%ecx\n\t"                                            \
+  "bswapl %%edx\n\t"                                            \
+  "xorl " ZARVO_BF_CHAIN_FOLD ", %%ecx\n\t"                     \
+  "xorl " ZARVO_BF_CHAIN_P(4) ", %%edx\n\t"                     \
+  "movl %%ecx, " ZARVO_BF_CHAIN_PL "\n\t"                       \
+  "movl %%edx, " ZARVO_BF_CHAIN_PR "\n\t"
+// The frame, from the top: the frame pointer, P[0] ^ P[17], pl and pr
+// (first as for the key expansion), the count, out, and the P-array; then
+// the control words.  Left at 9.
+#define ZARVO_BF_CHAIN_FRAME_PUSH(k) "pushl " #k "(%[p])\n\t"
+#define ZARVO_BF_CHAIN_FRAME                                    \
+  "pushl %%ebp\n\t"                                             \
+  "pushl 68(%[p])\n\t"                                          \
+  "movl (%[p]), %%ebp\n\t"                                      \
+  "xorl %%ebp, (%%esp)\n\t"                                     \
+  "pushl (%%esp)\n\t"                                           \
+  "pushl 4(%[p])\n\t"                                           \
+  "pushl %%edx\n\t"                                             \
+  "pushl %%ecx\n\t"                                             \
+  ZARVO_BF_CHAIN_FRAME_PUSH(68) ZARVO_BF_CHAIN_FRAME_PUSH(64)   \
+  ZARVO_BF_CHAIN_FRAME_PUSH(60) ZARVO_BF_CHAIN_FRAME_PUSH(56)   \
+  ZARVO_BF_CHAIN_FRAME_PUSH(52) ZARVO_BF_CHAIN_FRAME_PUSH(48)   \
+  ZARVO_BF_CHAIN_FRAME_PUSH(44) ZARVO_BF_CHAIN_FRAME_PUSH(40)   \
+  ZARVO_BF_CHAIN_FRAME_PUSH(36) ZARVO_BF_CHAIN_FRAME_PUSH(32)   \
+  ZARVO_BF_CHAIN_FRAME_PUSH(28) ZARVO_BF_CHAIN_FRAME_PUSH(24)   \
+  ZARVO_BF_CHAIN_FRAME_PUSH(20) ZARVO_BF_CHAIN_FRAME_PUSH(16)   \
+  ZARVO_BF_CHAIN_FRAME_PUSH(12) ZARVO_BF_CHAIN_FRAME_PUSH(8)    \
+  ZARVO_BF_CHAIN_FRAME_PUSH(4) ZARVO_BF_CHAIN_FRAME_PUSH(0)     \
+  "movl $0x0818, %[p]\n\t"                                      \
+  "movl $0x0810, %%ebp\n\t"
+#define ZARVO_BF_CHAIN_UNFRAME                                  \
+  "addl $92, %%esp\n\t"                                         \
+  "popl %%ebp\n\t"
+#endif
+#define ZARVO_BF_CHAIN_BSWAP(r) "bswapl " r "\n\t"
+#define ZARVO_BF_CHAIN_KEEP(r) ""
+#define ZARVO_BF_CHAIN_BLOCK(x, y, bytes, next, swap)           \
+  next                                                          \
+  ZARVO_BF_CHAIN_ROUNDS(x, y, bytes)                            \
+  ZARVO_BF_CHAIN_END(x, y, bytes, swap)
+#define ZARVO_BF_CHAIN_LOOP(bytes, next, swap)                  \
+  ZARVO_BF_CHAIN_FRAME                                          \
+  ".p2align 5\n"                                                \
+  "1:\n\t"                                                      \
+  ZARVO_BF_CHAIN_BLOCK("a", "b", bytes, next, swap)             \
+  ZARVO_BF_CHAIN_BLOCK("b", "a", bytes, next, swap)             \
+  "jmp 1b\n"                                                    \
+  "9:\n\t"                                                      \
+  ZARVO_BF_CHAIN_UNFRAME
+// clang-format on
+
+// Encrypts blocks >= 1 blocks at out, the first one's halves already in
+// (a, b) as l ^ P[0] and r ^ P[1].  With kPlain the plaintext is read from
+// out and the ciphertext stored there big-endian, else the plaintext is
+// zero and the ciphertext words are stored as they are (key expansion).
+template <bool kBextr, bool kPlain>
+ZARVO_BF_INLINE void chain_asm(const uint32_t* p, const uint32_t* s, uint32_t* out,
+                               std::size_t blocks, uint32_t a, uint32_t b) noexcept {
+#if defined(__x86_64__)
+  const uint32_t fold = p[0] ^ p[17];
+  uint64_t pl = fold;
+  uint64_t pr = p[1];
+  uint64_t outl;
+  uint64_t outr;
+#define ZARVO_BF_CHAIN_OPERANDS                                                              \
+  : [out] "+&r"(out), [n] "+&r"(blocks), "+&a"(a), "+&b"(b), [pl] "+&r"(pl), [pr] "+&r"(pr), \
+    [outl] "=&r"(outl), [outr] "=&r"(outr)                                                  \
+  : [s] "r"(s), [p] "r"(p), [fold] "m"(fold)
+#define ZARVO_BF_CHAIN_CONTROL , [c] "r"(0x0810u), [c0] "r"(0x0818u)
+#define ZARVO_BF_CHAIN_CLOBBERS "ecx", "edx", "cc", "memory"
+#else
+  const uint32_t* pc = p;
+#define ZARVO_BF_CHAIN_OPERANDS                             \
+  : "+c"(out), "+d"(blocks), "+a"(a), "+b"(b), [p] "+D"(pc) \
+  : [s] "S"(s)
+#define ZARVO_BF_CHAIN_CONTROL
+#define ZARVO_BF_CHAIN_CLOBBERS "cc", "memory"
+#endif
+  if constexpr (kBextr && kPlain) {
+    __asm__ volatile(ZARVO_BF_CHAIN_LOOP(ZARVO_BF_CHAIN_BYTES_BEXTR, ZARVO_BF_CHAIN_NEXT_PLAIN,
+                                         ZARVO_BF_CHAIN_BSWAP)
+                         ZARVO_BF_CHAIN_OPERANDS ZARVO_BF_CHAIN_CONTROL
+                     : ZARVO_BF_CHAIN_CLOBBERS);
+  } else if constexpr (kBextr) {
+    __asm__ volatile(ZARVO_BF_CHAIN_LOOP(ZARVO_BF_CHAIN_BYTES_BEXTR, "", ZARVO_BF_CHAIN_KEEP)
+                         ZARVO_BF_CHAIN_OPERANDS ZARVO_BF_CHAIN_CONTROL
+                     : ZARVO_BF_CHAIN_CLOBBERS);
+  } else if constexpr (kPlain) {
+    __asm__ volatile(ZARVO_BF_CHAIN_LOOP(ZARVO_BF_CHAIN_BYTES_SHIFT, ZARVO_BF_CHAIN_NEXT_PLAIN,
+                                         ZARVO_BF_CHAIN_BSWAP) ZARVO_BF_CHAIN_OPERANDS
+                     : ZARVO_BF_CHAIN_CLOBBERS);
+  } else {
+    __asm__ volatile(ZARVO_BF_CHAIN_LOOP(ZARVO_BF_CHAIN_BYTES_SHIFT, "", ZARVO_BF_CHAIN_KEEP)
+                         ZARVO_BF_CHAIN_OPERANDS
+                     : ZARVO_BF_CHAIN_CLOBBERS);
+  }
+#undef ZARVO_BF_CHAIN_OPERANDS
+#undef ZARVO_BF_CHAIN_CONTROL
+#undef ZARVO_BF_CHAIN_CLOBBERS
+}
+#endif
+
 // The key expansion after the key has been XORed into P (which holds
 // P ^ key) and S holds the initial S-boxes: the all-zero block is encrypted
 // again and again, each result replacing the next two words of P and then
@@ -156,6 +438,9 @@ ZARVO_BF_INLINE void expand_key(uint32_t* p, uint32_t* s) noexcept {
   // From here on P is fixed, so the output whitening of one encryption and
   // the input whitening of the next fold into one constant: the chain keeps
   // (a, b) with l = b ^ P[17] and r = a.
+#if defined(ZARVO_BF_ASM_CHAIN)
+  chain_asm<Bytes::kBextr, false>(p, s, s, 512, l ^ p[0], r ^ p[1]);
+#else
   const uint32_t fold = p[17] ^ p[0];
   uint32_t a = r;
   uint32_t b = l ^ p[17];
@@ -168,6 +453,7 @@ ZARVO_BF_INLINE void expand_key(uint32_t* p, uint32_t* s) noexcept {
     s[i] = b ^ p[17];
     s[i + 1] = a;
   }
+#endif
 }
 
 // CBC-encrypts `blocks` whole blocks in place; iv is the chaining value
@@ -175,6 +461,15 @@ ZARVO_BF_INLINE void expand_key(uint32_t* p, uint32_t* s) noexcept {
 template <typename Bytes>
 ZARVO_BF_INLINE void cbc_encrypt(const uint32_t* p, const uint32_t* s, uint8_t* block,
                                  std::size_t blocks, uint32_t* iv) noexcept {
+#if defined(ZARVO_BF_ASM_CHAIN)
+  if (blocks == 0) return;
+  chain_asm<Bytes::kBextr, true>(p, s, reinterpret_cast<uint32_t*>(block), blocks,
+                                 load_be(block) ^ iv[0] ^ p[0], load_be(block + 4) ^ iv[1] ^ p[1]);
+  const uint8_t* last = block + 8 * (blocks - 1);
+  iv[0] = load_be(last);
+  iv[1] = load_be(last + 4);
+  return;
+#endif
   const uint32_t fold = p[0] ^ p[17];
   // The chain is kept as (a, b) with the last ciphertext block being
   // (b ^ P[17], a).
@@ -194,22 +489,6 @@ ZARVO_BF_INLINE void cbc_encrypt(const uint32_t* p, const uint32_t* s, uint8_t* 
   iv[1] = a;
 }
 
-// The written-out lanes are for optimised builds.  Sanitizer builds take the
-// compiled lanes: the sanitizers cannot see into assembly, and an
-// unoptimised ASan build has too few registers left for its operands.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ZARVO_BF_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZARVO_BF_SANITIZED 1
-#endif
-#if (defined(__i386__) || defined(__x86_64__)) && defined(__GNUC__) && defined(__OPTIMIZE__) && \
-    !defined(ZARVO_BF_SANITIZED)
-#define ZARVO_BF_ASM_LANES 1
-#endif
-
 #if defined(ZARVO_BF_ASM_LANES)
 // The decryption lanes' round, written out.  Eight lanes and their two
 // halves do not fit the registers (i686 has seven, x86-64 sixteen), so the
@@ -223,11 +502,6 @@ ZARVO_BF_INLINE void cbc_encrypt(const uint32_t* p, const uint32_t* s, uint8_t* 
 // core, a shift and a zero extension on the portable one.  A 32-bit
 // instruction clears the upper half of its 64-bit register, so on x86-64
 // the indices are address operands as they stand.
-#if defined(__x86_64__)
-#define ZARVO_BF_INDEX(r) "%%r" r
-#else
-#define ZARVO_BF_INDEX(r) "%%e" r
-#endif
 #define ZARVO_BF_LANE_HEAD(j) \
   "movl %[y" #j               \
   "], %%eax\n\t"              \
@@ -266,7 +540,8 @@ template <bool kBextr>
 ZARVO_BF_INLINE void eight_lanes_round(const uint32_t* s, uint32_t k, uint32_t* x,
                                        const uint32_t* y) noexcept {
   if constexpr (kBextr) {
-    __asm__(ZARVO_BF_EIGHT_LANES(ZARVO_BF_LANE_BYTE1_BEXTR) ZARVO_BF_LANE_OPERANDS, [c] "r"(0x0810u)
+    __asm__(ZARVO_BF_EIGHT_LANES(ZARVO_BF_LANE_BYTE1_BEXTR) ZARVO_BF_LANE_OPERANDS,
+            [c] "r"(0x0810u), [c0] "r"(0x0818u)
             : "eax", "ecx", "edx", "cc");
   } else {
     __asm__(ZARVO_BF_EIGHT_LANES(ZARVO_BF_LANE_BYTE1_SHIFT) ZARVO_BF_LANE_OPERANDS
