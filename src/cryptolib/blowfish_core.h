@@ -350,7 +350,13 @@ ZARVO_BF_INLINE void decrypt_block(const uint32_t* p, const uint32_t* s, uint32_
   ZARVO_BF_CHAIN_FRAME_PUSH(4) ZARVO_BF_CHAIN_FRAME_PUSH(0)     \
   "movl $0x0818, %[p]\n\t"                                      \
   "movl $0x0810, %%ebp\n\t"
+// The frame holds a copy of the key schedule: it is zeroed before it is
+// given up (EAX, ECX and EDI are outputs of the asm).
 #define ZARVO_BF_CHAIN_UNFRAME                                  \
+  "movl %%esp, %%edi\n\t"                                       \
+  "movl $23, %%ecx\n\t"                                         \
+  "xorl %%eax, %%eax\n\t"                                       \
+  "rep stosl\n\t"                                               \
   "addl $92, %%esp\n\t"                                         \
   "popl %%ebp\n\t"
 #endif
