@@ -7,7 +7,9 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 
 #include <benchmark/benchmark.h>
+#if ZARVO_BENCH_OPENSSL
 #include <openssl/blowfish.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -38,6 +40,7 @@ void BM_TBlowfish_KeySetup(benchmark::State& state) {
   }
 }
 
+#if ZARVO_BENCH_OPENSSL
 void BM_OpenSSL_KeySetup(benchmark::State& state) {
   const auto key = bytes(static_cast<std::size_t>(state.range(0)), 1);
   BF_KEY schedule;
@@ -47,6 +50,7 @@ void BM_OpenSSL_KeySetup(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
+#endif
 
 void BM_TBlowfish_CbcEncrypt(benchmark::State& state) {
   const auto key = bytes(16, 2);
@@ -59,6 +63,7 @@ void BM_TBlowfish_CbcEncrypt(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
+#if ZARVO_BENCH_OPENSSL
 void BM_OpenSSL_CbcEncrypt(benchmark::State& state) {
   const auto key = bytes(16, 2);
   auto data = bytes(static_cast<std::size_t>(state.range(0)), 3);
@@ -72,6 +77,7 @@ void BM_OpenSSL_CbcEncrypt(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
+#endif
 
 void BM_TBlowfish_CbcDecrypt(benchmark::State& state) {
   const auto key = bytes(16, 2);
@@ -84,6 +90,7 @@ void BM_TBlowfish_CbcDecrypt(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
+#if ZARVO_BENCH_OPENSSL
 void BM_OpenSSL_CbcDecrypt(benchmark::State& state) {
   const auto key = bytes(16, 2);
   auto data = bytes(static_cast<std::size_t>(state.range(0)), 3);
@@ -97,18 +104,20 @@ void BM_OpenSSL_CbcDecrypt(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
+#endif
 
 // Each case is registered right beside its peer, so that the two run one
 // after the other and see the same machine.  Key lengths: a typical 16-byte
 // key and the longest one both accept.
-BENCHMARK(BM_TBlowfish_KeySetup)->Arg(16);
-BENCHMARK(BM_OpenSSL_KeySetup)->Arg(16);
-BENCHMARK(BM_TBlowfish_KeySetup)->Arg(56);
-BENCHMARK(BM_OpenSSL_KeySetup)->Arg(56);
-
+#if ZARVO_BENCH_OPENSSL
 #define ZARVO_BF_PAIR(zarvo, peer, size) \
   BENCHMARK(zarvo)->Arg(size);           \
   BENCHMARK(peer)->Arg(size)
+#else
+#define ZARVO_BF_PAIR(zarvo, peer, size) BENCHMARK(zarvo)->Arg(size)
+#endif
+ZARVO_BF_PAIR(BM_TBlowfish_KeySetup, BM_OpenSSL_KeySetup, 16);
+ZARVO_BF_PAIR(BM_TBlowfish_KeySetup, BM_OpenSSL_KeySetup, 56);
 ZARVO_BF_PAIR(BM_TBlowfish_CbcEncrypt, BM_OpenSSL_CbcEncrypt, 64);
 ZARVO_BF_PAIR(BM_TBlowfish_CbcEncrypt, BM_OpenSSL_CbcEncrypt, 1 << 10);
 ZARVO_BF_PAIR(BM_TBlowfish_CbcEncrypt, BM_OpenSSL_CbcEncrypt, 64 << 10);
