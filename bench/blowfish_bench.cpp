@@ -52,19 +52,26 @@ void BM_OpenSSL_KeySetup(benchmark::State& state) {
 }
 #endif
 
-void BM_TBlowfish_CbcEncrypt(benchmark::State& state) {
+// CBC over a buffer of state.range(0) bytes, in place, again and again.
+void tblowfish_cbc(benchmark::State& state, bool encrypt) {
   const auto key = bytes(16, 2);
   auto data = bytes(static_cast<std::size_t>(state.range(0)), 3);
   TBlowfish cipher(key.data(), 16, false);
   for (auto _ : state) {
-    cipher.EncriptarBuffer(data.data(), static_cast<uint32_t>(data.size()));
+    if (encrypt)
+      cipher.EncriptarBuffer(data.data(), static_cast<uint32_t>(data.size()));
+    else
+      cipher.DesencriptarBuffer(data.data(), static_cast<uint32_t>(data.size()));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
+void BM_TBlowfish_CbcEncrypt(benchmark::State& state) { tblowfish_cbc(state, true); }
+void BM_TBlowfish_CbcDecrypt(benchmark::State& state) { tblowfish_cbc(state, false); }
+
 #if ZARVO_BENCH_OPENSSL
-void BM_OpenSSL_CbcEncrypt(benchmark::State& state) {
+void openssl_cbc(benchmark::State& state, int direction) {
   const auto key = bytes(16, 2);
   auto data = bytes(static_cast<std::size_t>(state.range(0)), 3);
   BF_KEY schedule;
@@ -72,38 +79,14 @@ void BM_OpenSSL_CbcEncrypt(benchmark::State& state) {
   unsigned char iv[8] = {};
   for (auto _ : state) {
     BF_cbc_encrypt(data.data(), data.data(), static_cast<long>(data.size()), &schedule, iv,
-                   BF_ENCRYPT);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
-}
-#endif
-
-void BM_TBlowfish_CbcDecrypt(benchmark::State& state) {
-  const auto key = bytes(16, 2);
-  auto data = bytes(static_cast<std::size_t>(state.range(0)), 3);
-  TBlowfish cipher(key.data(), 16, false);
-  for (auto _ : state) {
-    cipher.DesencriptarBuffer(data.data(), static_cast<uint32_t>(data.size()));
+                   direction);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
-#if ZARVO_BENCH_OPENSSL
-void BM_OpenSSL_CbcDecrypt(benchmark::State& state) {
-  const auto key = bytes(16, 2);
-  auto data = bytes(static_cast<std::size_t>(state.range(0)), 3);
-  BF_KEY schedule;
-  BF_set_key(&schedule, 16, key.data());
-  unsigned char iv[8] = {};
-  for (auto _ : state) {
-    BF_cbc_encrypt(data.data(), data.data(), static_cast<long>(data.size()), &schedule, iv,
-                   BF_DECRYPT);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
-}
+void BM_OpenSSL_CbcEncrypt(benchmark::State& state) { openssl_cbc(state, BF_ENCRYPT); }
+void BM_OpenSSL_CbcDecrypt(benchmark::State& state) { openssl_cbc(state, BF_DECRYPT); }
 #endif
 
 // Each case is registered right beside its peer, so that the two run one
