@@ -547,7 +547,7 @@ ZARVO_BF_INLINE void eight_lanes_round(const uint32_t* s, uint32_t k, uint32_t* 
                                        const uint32_t* y) noexcept {
   if constexpr (kBextr) {
     __asm__(ZARVO_BF_EIGHT_LANES(ZARVO_BF_LANE_BYTE1_BEXTR) ZARVO_BF_LANE_OPERANDS,
-            [c] "r"(0x0810u), [c0] "r"(0x0818u)
+            [c] "r"(0x0810u)
             : "eax", "ecx", "edx", "cc");
   } else {
     __asm__(ZARVO_BF_EIGHT_LANES(ZARVO_BF_LANE_BYTE1_SHIFT) ZARVO_BF_LANE_OPERANDS
