@@ -508,6 +508,19 @@ ZARVO_BF_INLINE void cbc_encrypt(const uint32_t* p, const uint32_t* s, uint8_t* 
 // core, a shift and a zero extension on the portable one.  A 32-bit
 // instruction clears the upper half of its 64-bit register, so on x86-64
 // the indices are address operands as they stand.
+//
+// The round asks the compiler for at most three registers (the S-boxes,
+// the P-word and BEXTR's control word) besides the three scratch ones, so
+// that i686 builds which keep the frame pointer (EBP), as for profiling,
+// still have enough; the lanes are addressed from the stack or frame
+// pointer.  On a Zen 3 it runs a lane's round in about 3.2 cycles, bound
+// by its seven memory accesses (four S-box loads, the lane's word, and
+// the other half read and written), not by latency: sixteen lanes are no
+// faster than eight, and each access less or more moves the round by
+// about a third of a cycle.  Keeping lanes in MMX or SSE2 registers
+// instead, or running two or more rounds of a lane at a time in registers,
+// measured slower (the register transfers, and the shorter overlap of the
+// lanes).
 #define ZARVO_BF_LANE_HEAD(j) \
   "movl %[y" #j               \
   "], %%eax\n\t"              \
@@ -546,8 +559,7 @@ template <bool kBextr>
 ZARVO_BF_INLINE void eight_lanes_round(const uint32_t* s, uint32_t k, uint32_t* x,
                                        const uint32_t* y) noexcept {
   if constexpr (kBextr) {
-    __asm__(ZARVO_BF_EIGHT_LANES(ZARVO_BF_LANE_BYTE1_BEXTR) ZARVO_BF_LANE_OPERANDS,
-            [c] "r"(0x0810u)
+    __asm__(ZARVO_BF_EIGHT_LANES(ZARVO_BF_LANE_BYTE1_BEXTR) ZARVO_BF_LANE_OPERANDS, [c] "r"(0x0810u)
             : "eax", "ecx", "edx", "cc");
   } else {
     __asm__(ZARVO_BF_EIGHT_LANES(ZARVO_BF_LANE_BYTE1_SHIFT) ZARVO_BF_LANE_OPERANDS
