@@ -37,7 +37,12 @@
 //
 // CBC decryption has no chain between blocks; it runs several blocks side
 // by side so that their rounds overlap and the processor is limited by the
-// number of instructions, not by latency.
+// number of instructions, not by latency.  In optimised x86 builds the
+// eight lanes' round is written out (eight_lanes_round, x86-64), and in
+// the i686 build the whole group of eight blocks (eight_lanes_group),
+// which on a Zen 3 makes the i686 decryption about 5 % faster than the
+// written-out round, and 15 to 25 % faster where the compiler keeps the
+// frame pointer.
 //
 // Every function here is noexcept and touches only the memory it is given.
 #pragma once
@@ -511,9 +516,9 @@ ZARVO_BF_INLINE void cbc_encrypt(const uint32_t* p, const uint32_t* s, uint8_t* 
 //
 // The round asks the compiler for at most three registers (the S-boxes,
 // the P-word and BEXTR's control word) besides the three scratch ones, so
-// that i686 builds which keep the frame pointer (EBP), as for profiling,
-// still have enough; the lanes are addressed from the stack or frame
-// pointer.  On a Zen 3 it runs a lane's round in about 3.2 cycles, bound
+// that it also builds for i686 where the compiler keeps the frame pointer
+// (EBP), as for profiling; the i686 build runs the whole group below
+// instead.  On a Zen 3 it runs a lane's round in about 3.2 cycles, bound
 // by its seven memory accesses (four S-box loads, the lane's word, and
 // the other half read and written), not by latency: sixteen lanes are no
 // faster than eight, and each access less or more moves the round by
