@@ -37,7 +37,12 @@
 //
 // CBC decryption has no chain between blocks; it runs several blocks side
 // by side so that their rounds overlap and the processor is limited by the
-// number of instructions, not by latency.
+// number of instructions, not by latency.  In optimised x86 builds the
+// eight lanes' round is written out (eight_lanes_round, x86-64), and in
+// the i686 build the whole group of eight blocks (eight_lanes_group),
+// which on a Zen 3 makes the i686 decryption about 5 % faster than the
+// written-out round, and 15 to 25 % faster where the compiler keeps the
+// frame pointer.
 //
 // Every function here is noexcept and touches only the memory it is given.
 #pragma once
@@ -508,6 +513,19 @@ ZARVO_BF_INLINE void cbc_encrypt(const uint32_t* p, const uint32_t* s, uint8_t* 
 // core, a shift and a zero extension on the portable one.  A 32-bit
 // instruction clears the upper half of its 64-bit register, so on x86-64
 // the indices are address operands as they stand.
+//
+// The round asks the compiler for at most three registers (the S-boxes,
+// the P-word and BEXTR's control word) besides the three scratch ones, so
+// that it also builds for i686 where the compiler keeps the frame pointer
+// (EBP), as for profiling; the i686 build runs the whole group below
+// instead.  On a Zen 3 it runs a lane's round in about 3.2 cycles, bound
+// by its seven memory accesses (four S-box loads, the lane's word, and
+// the other half read and written), not by latency: sixteen lanes are no
+// faster than eight, and each access less or more moves the round by
+// about a third of a cycle.  Keeping lanes in MMX or SSE2 registers
+// instead, or running two or more rounds of a lane at a time in registers,
+// measured slower (the register transfers, and the shorter overlap of the
+// lanes).
 #define ZARVO_BF_LANE_HEAD(j) \
   "movl %[y" #j               \
   "], %%eax\n\t"              \
@@ -546,13 +564,266 @@ template <bool kBextr>
 ZARVO_BF_INLINE void eight_lanes_round(const uint32_t* s, uint32_t k, uint32_t* x,
                                        const uint32_t* y) noexcept {
   if constexpr (kBextr) {
-    __asm__(ZARVO_BF_EIGHT_LANES(ZARVO_BF_LANE_BYTE1_BEXTR) ZARVO_BF_LANE_OPERANDS,
-            [c] "r"(0x0810u), [c0] "r"(0x0818u)
+    __asm__(ZARVO_BF_EIGHT_LANES(ZARVO_BF_LANE_BYTE1_BEXTR) ZARVO_BF_LANE_OPERANDS, [c] "r"(0x0810u)
             : "eax", "ecx", "edx", "cc");
   } else {
     __asm__(ZARVO_BF_EIGHT_LANES(ZARVO_BF_LANE_BYTE1_SHIFT) ZARVO_BF_LANE_OPERANDS
             : "eax", "ecx", "edx", "cc");
   }
+}
+#endif
+
+#if defined(ZARVO_BF_ASM_LANES) && defined(__i386__)
+#define ZARVO_BF_ASM_GROUP 1
+// i686: the whole group of eight lanes, written out, from the ciphertext
+// to the plaintext of blocks 1 to 7.  Compiled around the round above, the
+// lanes are the compiler's memory operands, and where it keeps the frame
+// pointer it addresses them from EBP; on a Zen 3 that cost the decryption
+// about a sixth of its speed, as the processor forwards stores to loads
+// faster when both are addressed from the stack pointer.  So the group
+// keeps its lanes on a frame of its own, addressed from ESP, and needs no
+// register the compiler may hold: it takes the block in ECX, the S-boxes
+// in ESI, the P-array in EDI (and BEXTR's control word in EBX), pushes EBP
+// and the block pointer, and holds each round's P-word in EBP.  Doing the
+// CBC XORs and the stores itself, it also saves the copy of the lanes out
+// to the compiler and back, which measured 3 % of the time.
+// The frame: a[j] at 4j(%esp), b[j] at 32+4j(%esp), the block pointer at
+// 64.  Its lanes are zeroed before it is given up: until the last XOR with
+// P[0] they would give that P-word away.
+// clang-format off
+#define ZARVO_BF_GROUP_LANE(x, y, byte1) \
+  "movl " y "(%%esp), %%eax\n\t"                              \
+  "movl %%eax, %%edx\n\t"                                     \
+  "shrl $24, %%edx\n\t"                                       \
+  "movl (%%esi,%%edx,4), %%edx\n\t"                           \
+  byte1                                                       \
+  "addl 1024(%%esi,%%ecx,4), %%edx\n\t"                       \
+  "movzbl %%ah, %%ecx\n\t"                                    \
+  "xorl 2048(%%esi,%%ecx,4), %%edx\n\t"                       \
+  "movzbl %%al, %%ecx\n\t"                                    \
+  "addl 3072(%%esi,%%ecx,4), %%edx\n\t"                       \
+  "xorl %%ebp, %%edx\n\t"                                     \
+  "xorl %%edx, " x "(%%esp)\n\t"
+#define ZARVO_BF_GROUP_BYTE1_BEXTR "bextrl %%ebx, %%eax, %%ecx\n\t"
+#define ZARVO_BF_GROUP_BYTE1_SHIFT \
+  "movl %%eax, %%ecx\n\t"          \
+  "shrl $16, %%ecx\n\t"            \
+  "movzbl %%cl, %%ecx\n\t"
+// b ^= k ^ F(a) on every lane, k being P[i] (at byte offset 4i).
+#define ZARVO_BF_GROUP_ROUND_B(k, byte1) \
+  "movl " #k "(%%edi), %%ebp\n\t"       \
+  ZARVO_BF_GROUP_LANE("32", "0", byte1) \
+  ZARVO_BF_GROUP_LANE("36", "4", byte1) \
+  ZARVO_BF_GROUP_LANE("40", "8", byte1) \
+  ZARVO_BF_GROUP_LANE("44", "12", byte1) \
+  ZARVO_BF_GROUP_LANE("48", "16", byte1) \
+  ZARVO_BF_GROUP_LANE("52", "20", byte1) \
+  ZARVO_BF_GROUP_LANE("56", "24", byte1) \
+  ZARVO_BF_GROUP_LANE("60", "28", byte1)
+// a ^= k ^ F(b) on every lane.
+#define ZARVO_BF_GROUP_ROUND_A(k, byte1) \
+  "movl " #k "(%%edi), %%ebp\n\t"       \
+  ZARVO_BF_GROUP_LANE("0", "32", byte1) \
+  ZARVO_BF_GROUP_LANE("4", "36", byte1) \
+  ZARVO_BF_GROUP_LANE("8", "40", byte1) \
+  ZARVO_BF_GROUP_LANE("12", "44", byte1) \
+  ZARVO_BF_GROUP_LANE("16", "48", byte1) \
+  ZARVO_BF_GROUP_LANE("20", "52", byte1) \
+  ZARVO_BF_GROUP_LANE("24", "56", byte1) \
+  ZARVO_BF_GROUP_LANE("28", "60", byte1)
+// The frame, and each ciphertext block j into a[j] (^ P[17]) and b[j].
+#define ZARVO_BF_GROUP_IN \
+  "pushl %%ebp\n\t"                                           \
+  "pushl %%ecx\n\t"                                           \
+  "subl $64, %%esp\n\t"                                       \
+  "movl 68(%%edi), %%ebp\n\t"                                 \
+  "movl 0(%%ecx), %%eax\n\t"                                  \
+  "bswapl %%eax\n\t"                                          \
+  "xorl %%ebp, %%eax\n\t"                                     \
+  "movl %%eax, 0(%%esp)\n\t"                                  \
+  "movl 4(%%ecx), %%eax\n\t"                                  \
+  "bswapl %%eax\n\t"                                          \
+  "movl %%eax, 32(%%esp)\n\t"                                 \
+  "movl 8(%%ecx), %%eax\n\t"                                  \
+  "bswapl %%eax\n\t"                                          \
+  "xorl %%ebp, %%eax\n\t"                                     \
+  "movl %%eax, 4(%%esp)\n\t"                                  \
+  "movl 12(%%ecx), %%eax\n\t"                                 \
+  "bswapl %%eax\n\t"                                          \
+  "movl %%eax, 36(%%esp)\n\t"                                 \
+  "movl 16(%%ecx), %%eax\n\t"                                 \
+  "bswapl %%eax\n\t"                                          \
+  "xorl %%ebp, %%eax\n\t"                                     \
+  "movl %%eax, 8(%%esp)\n\t"                                  \
+  "movl 20(%%ecx), %%eax\n\t"                                 \
+  "bswapl %%eax\n\t"                                          \
+  "movl %%eax, 40(%%esp)\n\t"                                 \
+  "movl 24(%%ecx), %%eax\n\t"                                 \
+  "bswapl %%eax\n\t"                                          \
+  "xorl %%ebp, %%eax\n\t"                                     \
+  "movl %%eax, 12(%%esp)\n\t"                                 \
+  "movl 28(%%ecx), %%eax\n\t"                                 \
+  "bswapl %%eax\n\t"                                          \
+  "movl %%eax, 44(%%esp)\n\t"                                 \
+  "movl 32(%%ecx), %%eax\n\t"                                 \
+  "bswapl %%eax\n\t"                                          \
+  "xorl %%ebp, %%eax\n\t"                                     \
+  "movl %%eax, 16(%%esp)\n\t"                                 \
+  "movl 36(%%ecx), %%eax\n\t"                                 \
+  "bswapl %%eax\n\t"                                          \
+  "movl %%eax, 48(%%esp)\n\t"                                 \
+  "movl 40(%%ecx), %%eax\n\t"                                 \
+  "bswapl %%eax\n\t"                                          \
+  "xorl %%ebp, %%eax\n\t"                                     \
+  "movl %%eax, 20(%%esp)\n\t"                                 \
+  "movl 44(%%ecx), %%eax\n\t"                                 \
+  "bswapl %%eax\n\t"                                          \
+  "movl %%eax, 52(%%esp)\n\t"                                 \
+  "movl 48(%%ecx), %%eax\n\t"                                 \
+  "bswapl %%eax\n\t"                                          \
+  "xorl %%ebp, %%eax\n\t"                                     \
+  "movl %%eax, 24(%%esp)\n\t"                                 \
+  "movl 52(%%ecx), %%eax\n\t"                                 \
+  "bswapl %%eax\n\t"                                          \
+  "movl %%eax, 56(%%esp)\n\t"                                 \
+  "movl 56(%%ecx), %%eax\n\t"                                 \
+  "bswapl %%eax\n\t"                                          \
+  "xorl %%ebp, %%eax\n\t"                                     \
+  "movl %%eax, 28(%%esp)\n\t"                                 \
+  "movl 60(%%ecx), %%eax\n\t"                                 \
+  "bswapl %%eax\n\t"                                          \
+  "movl %%eax, 60(%%esp)\n\t"                                 
+// The plaintext of blocks 7 down to 1 into the buffer (block j is its
+// result XOR ciphertext block j - 1, which is still there), block 0's
+// result into EDX (left) and EAX (right), the frame zeroed and given up.
+#define ZARVO_BF_GROUP_OUT \
+  "movl (%%edi), %%ebp\n\t"                                   \
+  "movl 64(%%esp), %%ecx\n\t"                                 \
+  "xorl %%esi, %%esi\n\t"                                     \
+  "movl 60(%%esp), %%eax\n\t"                                 \
+  "xorl %%ebp, %%eax\n\t"                                     \
+  "bswapl %%eax\n\t"                                          \
+  "xorl 48(%%ecx), %%eax\n\t"                                 \
+  "movl %%eax, 56(%%ecx)\n\t"                                 \
+  "movl 28(%%esp), %%eax\n\t"                                 \
+  "bswapl %%eax\n\t"                                          \
+  "xorl 52(%%ecx), %%eax\n\t"                                 \
+  "movl %%eax, 60(%%ecx)\n\t"                                 \
+  "movl %%esi, 28(%%esp)\n\t"                                 \
+  "movl %%esi, 60(%%esp)\n\t"                                 \
+  "movl 56(%%esp), %%eax\n\t"                                 \
+  "xorl %%ebp, %%eax\n\t"                                     \
+  "bswapl %%eax\n\t"                                          \
+  "xorl 40(%%ecx), %%eax\n\t"                                 \
+  "movl %%eax, 48(%%ecx)\n\t"                                 \
+  "movl 24(%%esp), %%eax\n\t"                                 \
+  "bswapl %%eax\n\t"                                          \
+  "xorl 44(%%ecx), %%eax\n\t"                                 \
+  "movl %%eax, 52(%%ecx)\n\t"                                 \
+  "movl %%esi, 24(%%esp)\n\t"                                 \
+  "movl %%esi, 56(%%esp)\n\t"                                 \
+  "movl 52(%%esp), %%eax\n\t"                                 \
+  "xorl %%ebp, %%eax\n\t"                                     \
+  "bswapl %%eax\n\t"                                          \
+  "xorl 32(%%ecx), %%eax\n\t"                                 \
+  "movl %%eax, 40(%%ecx)\n\t"                                 \
+  "movl 20(%%esp), %%eax\n\t"                                 \
+  "bswapl %%eax\n\t"                                          \
+  "xorl 36(%%ecx), %%eax\n\t"                                 \
+  "movl %%eax, 44(%%ecx)\n\t"                                 \
+  "movl %%esi, 20(%%esp)\n\t"                                 \
+  "movl %%esi, 52(%%esp)\n\t"                                 \
+  "movl 48(%%esp), %%eax\n\t"                                 \
+  "xorl %%ebp, %%eax\n\t"                                     \
+  "bswapl %%eax\n\t"                                          \
+  "xorl 24(%%ecx), %%eax\n\t"                                 \
+  "movl %%eax, 32(%%ecx)\n\t"                                 \
+  "movl 16(%%esp), %%eax\n\t"                                 \
+  "bswapl %%eax\n\t"                                          \
+  "xorl 28(%%ecx), %%eax\n\t"                                 \
+  "movl %%eax, 36(%%ecx)\n\t"                                 \
+  "movl %%esi, 16(%%esp)\n\t"                                 \
+  "movl %%esi, 48(%%esp)\n\t"                                 \
+  "movl 44(%%esp), %%eax\n\t"                                 \
+  "xorl %%ebp, %%eax\n\t"                                     \
+  "bswapl %%eax\n\t"                                          \
+  "xorl 16(%%ecx), %%eax\n\t"                                 \
+  "movl %%eax, 24(%%ecx)\n\t"                                 \
+  "movl 12(%%esp), %%eax\n\t"                                 \
+  "bswapl %%eax\n\t"                                          \
+  "xorl 20(%%ecx), %%eax\n\t"                                 \
+  "movl %%eax, 28(%%ecx)\n\t"                                 \
+  "movl %%esi, 12(%%esp)\n\t"                                 \
+  "movl %%esi, 44(%%esp)\n\t"                                 \
+  "movl 40(%%esp), %%eax\n\t"                                 \
+  "xorl %%ebp, %%eax\n\t"                                     \
+  "bswapl %%eax\n\t"                                          \
+  "xorl 8(%%ecx), %%eax\n\t"                                  \
+  "movl %%eax, 16(%%ecx)\n\t"                                 \
+  "movl 8(%%esp), %%eax\n\t"                                  \
+  "bswapl %%eax\n\t"                                          \
+  "xorl 12(%%ecx), %%eax\n\t"                                 \
+  "movl %%eax, 20(%%ecx)\n\t"                                 \
+  "movl %%esi, 8(%%esp)\n\t"                                  \
+  "movl %%esi, 40(%%esp)\n\t"                                 \
+  "movl 36(%%esp), %%eax\n\t"                                 \
+  "xorl %%ebp, %%eax\n\t"                                     \
+  "bswapl %%eax\n\t"                                          \
+  "xorl 0(%%ecx), %%eax\n\t"                                  \
+  "movl %%eax, 8(%%ecx)\n\t"                                  \
+  "movl 4(%%esp), %%eax\n\t"                                  \
+  "bswapl %%eax\n\t"                                          \
+  "xorl 4(%%ecx), %%eax\n\t"                                  \
+  "movl %%eax, 12(%%ecx)\n\t"                                 \
+  "movl %%esi, 4(%%esp)\n\t"                                  \
+  "movl %%esi, 36(%%esp)\n\t"                                 \
+  "movl 32(%%esp), %%edx\n\t"                                 \
+  "xorl %%ebp, %%edx\n\t"                                     \
+  "movl (%%esp), %%eax\n\t"                                   \
+  "movl %%esi, (%%esp)\n\t"                                   \
+  "movl %%esi, 32(%%esp)\n\t"                                 \
+  "addl $68, %%esp\n\t"                                       \
+  "popl %%ebp\n\t"                                            
+#define ZARVO_BF_GROUP(byte1) \
+  ZARVO_BF_GROUP_IN \
+  ZARVO_BF_GROUP_ROUND_B(64, byte1) \
+  ZARVO_BF_GROUP_ROUND_A(60, byte1) \
+  ZARVO_BF_GROUP_ROUND_B(56, byte1) \
+  ZARVO_BF_GROUP_ROUND_A(52, byte1) \
+  ZARVO_BF_GROUP_ROUND_B(48, byte1) \
+  ZARVO_BF_GROUP_ROUND_A(44, byte1) \
+  ZARVO_BF_GROUP_ROUND_B(40, byte1) \
+  ZARVO_BF_GROUP_ROUND_A(36, byte1) \
+  ZARVO_BF_GROUP_ROUND_B(32, byte1) \
+  ZARVO_BF_GROUP_ROUND_A(28, byte1) \
+  ZARVO_BF_GROUP_ROUND_B(24, byte1) \
+  ZARVO_BF_GROUP_ROUND_A(20, byte1) \
+  ZARVO_BF_GROUP_ROUND_B(16, byte1) \
+  ZARVO_BF_GROUP_ROUND_A(12, byte1) \
+  ZARVO_BF_GROUP_ROUND_B(8, byte1) \
+  ZARVO_BF_GROUP_ROUND_A(4, byte1) \
+  ZARVO_BF_GROUP_OUT
+// clang-format on
+
+// CBC-decrypts the eight blocks at block in place but for the XOR of
+// block 0 with the ciphertext block before them: that block's result is
+// returned as (l, r).  ESI, free once the rounds are done, is the zero the
+// frame is wiped with, so it is an output too.
+template <bool kBextr>
+ZARVO_BF_INLINE void eight_lanes_group(const uint32_t* p, const uint32_t* s, uint8_t* block,
+                                       uint32_t& l, uint32_t& r) noexcept {
+#define ZARVO_BF_GROUP_OPERANDS : "=a"(r), "+c"(block), "=d"(l), "+S"(s) : "D"(p)
+  // The memory the asm reads and writes is declared by the "memory"
+  // clobber: memory operands would ask for address registers of their own.
+  if constexpr (kBextr) {
+    __asm__ volatile(ZARVO_BF_GROUP(ZARVO_BF_GROUP_BYTE1_BEXTR) ZARVO_BF_GROUP_OPERANDS,
+                     "b"(0x0810u)
+                     : "cc", "memory");
+  } else {
+    __asm__ volatile(ZARVO_BF_GROUP(ZARVO_BF_GROUP_BYTE1_SHIFT) ZARVO_BF_GROUP_OPERANDS
+                     : "cc", "memory");
+  }
+#undef ZARVO_BF_GROUP_OPERANDS
 }
 #endif
 
@@ -572,6 +843,31 @@ ZARVO_BF_INLINE void lanes_round(const uint32_t* s, uint32_t k, uint32_t* x, con
 template <std::size_t... J>
 ZARVO_BF_INLINE void lanes_xor(uint32_t k, uint32_t* x, std::index_sequence<J...>) noexcept {
   ((x[J] ^= k), ...);
+}
+
+// The rounds of decryption on every lane, from (a, b) = the ciphertext
+// blocks' (left, right) halves to (b, a) = the results' (left, right).
+template <typename Bytes, std::size_t... J>
+ZARVO_BF_INLINE void decrypt_lanes(const uint32_t* p, const uint32_t* s, uint32_t* a, uint32_t* b,
+                                   std::index_sequence<J...> lanes) noexcept {
+  lanes_xor(p[17], a, lanes);
+  lanes_round<Bytes>(s, p[16], b, a, lanes);
+  lanes_round<Bytes>(s, p[15], a, b, lanes);
+  lanes_round<Bytes>(s, p[14], b, a, lanes);
+  lanes_round<Bytes>(s, p[13], a, b, lanes);
+  lanes_round<Bytes>(s, p[12], b, a, lanes);
+  lanes_round<Bytes>(s, p[11], a, b, lanes);
+  lanes_round<Bytes>(s, p[10], b, a, lanes);
+  lanes_round<Bytes>(s, p[9], a, b, lanes);
+  lanes_round<Bytes>(s, p[8], b, a, lanes);
+  lanes_round<Bytes>(s, p[7], a, b, lanes);
+  lanes_round<Bytes>(s, p[6], b, a, lanes);
+  lanes_round<Bytes>(s, p[5], a, b, lanes);
+  lanes_round<Bytes>(s, p[4], b, a, lanes);
+  lanes_round<Bytes>(s, p[3], a, b, lanes);
+  lanes_round<Bytes>(s, p[2], b, a, lanes);
+  lanes_round<Bytes>(s, p[1], a, b, lanes);
+  lanes_xor(p[0], b, lanes);
 }
 
 // Stores plaintext block j of a group, (b[j], a[j]) XOR the ciphertext
@@ -599,28 +895,25 @@ ZARVO_BF_INLINE void cbc_decrypt_group(const uint32_t* p, const uint32_t* s, uin
                                        std::index_sequence<J...> lanes,
                                        std::index_sequence<K...>) noexcept {
   constexpr std::size_t kLanes = sizeof...(J);
+  const uint8_t* last = block + 8 * (kLanes - 1);
+#if defined(ZARVO_BF_ASM_GROUP)
+  if constexpr (kLanes == 8) {
+    const uint32_t next_l = load_be(last);
+    const uint32_t next_r = load_be(last + 4);
+    uint32_t l;
+    uint32_t r;
+    eight_lanes_group<Bytes::kBextr>(p, s, block, l, r);
+    store_be(block, l ^ prev_l);
+    store_be(block + 4, r ^ prev_r);
+    prev_l = next_l;
+    prev_r = next_r;
+    return;
+  }
+#endif
   // a-type halves start as the left words, b-type halves as the right.
   uint32_t a[kLanes] = {load_be(block + 8 * J)...};
   uint32_t b[kLanes] = {load_be(block + 8 * J + 4)...};
-  lanes_xor(p[17], a, lanes);
-  lanes_round<Bytes>(s, p[16], b, a, lanes);
-  lanes_round<Bytes>(s, p[15], a, b, lanes);
-  lanes_round<Bytes>(s, p[14], b, a, lanes);
-  lanes_round<Bytes>(s, p[13], a, b, lanes);
-  lanes_round<Bytes>(s, p[12], b, a, lanes);
-  lanes_round<Bytes>(s, p[11], a, b, lanes);
-  lanes_round<Bytes>(s, p[10], b, a, lanes);
-  lanes_round<Bytes>(s, p[9], a, b, lanes);
-  lanes_round<Bytes>(s, p[8], b, a, lanes);
-  lanes_round<Bytes>(s, p[7], a, b, lanes);
-  lanes_round<Bytes>(s, p[6], b, a, lanes);
-  lanes_round<Bytes>(s, p[5], a, b, lanes);
-  lanes_round<Bytes>(s, p[4], b, a, lanes);
-  lanes_round<Bytes>(s, p[3], a, b, lanes);
-  lanes_round<Bytes>(s, p[2], b, a, lanes);
-  lanes_round<Bytes>(s, p[1], a, b, lanes);
-  lanes_xor(p[0], b, lanes);
-  const uint8_t* last = block + 8 * (kLanes - 1);
+  decrypt_lanes<Bytes>(p, s, a, b, lanes);
   const uint32_t next_l = load_be(last);
   const uint32_t next_r = load_be(last + 4);
   (store_plain(block, kLanes - 1 - K, a, b), ...);

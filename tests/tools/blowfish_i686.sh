@@ -15,17 +15,24 @@ if [ ! -e "$lib/libcrypto.so" ]; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-if ! g++ -m32 -msse2 -O2 -std=c++20 -I"$src/src" -I"$src/include" \
-    "$src/bench/m32/blowfish_m32.cpp" "$src/src/cryptolib/tblowfish.cpp" \
-    "$src/src/cryptolib/blowfish_portable.cpp" "$src/src/cryptolib/blowfish_bmi.cpp" \
-    "$src/src/cryptolib/cpu_features.cpp" "$src/src/cryptolib/blowfish_tables.cpp" \
-    "$src/src/frame/secure_wipe.cpp" "$src/src/frame/velm_exception.cpp" \
-    -o "$work/blowfish_m32" -L"$lib" -lcrypto 2>"$work/build.log"; then
-  if grep -q "bits/libc-header-start.h\|cannot find -lstdc++\|skipping incompatible" "$work/build.log"; then
-    echo "SKIP: no 32-bit toolchain (g++-multilib)"
-    exit 0
+# Built twice: as the DLL is, and with the frame pointer kept (as for
+# profiling), which leaves the written-out code one register fewer.
+for flags in "" "-fno-omit-frame-pointer"; do
+  # shellcheck disable=SC2086 # flags is a list of words or none
+  if ! g++ -m32 -msse2 -O2 $flags -std=c++20 -I"$src/src" -I"$src/include" \
+      "$src/bench/m32/blowfish_m32.cpp" "$src/src/cryptolib/tblowfish.cpp" \
+      "$src/src/cryptolib/blowfish_portable.cpp" "$src/src/cryptolib/blowfish_bmi.cpp" \
+      "$src/src/cryptolib/cpu_features.cpp" "$src/src/cryptolib/blowfish_tables.cpp" \
+      "$src/src/frame/secure_wipe.cpp" "$src/src/frame/velm_exception.cpp" \
+      -o "$work/blowfish_m32" -L"$lib" -lcrypto 2>"$work/build.log"; then
+    if grep -q "bits/libc-header-start.h\|cannot find -lstdc++\|skipping incompatible" "$work/build.log"; then
+      echo "SKIP: no 32-bit toolchain (g++-multilib)"
+      exit 0
+    fi
+    echo "build failed (g++ -m32 -msse2 -O2 $flags):"
+    cat "$work/build.log"
+    exit 1
   fi
-  cat "$work/build.log"
-  exit 1
-fi
-"$work/blowfish_m32" --check
+  echo "g++ -m32 -msse2 -O2 $flags:"
+  "$work/blowfish_m32" --check
+done
