@@ -178,8 +178,17 @@ void BM_OpenSSL_RAND_bytes(benchmark::State& state) {
 #endif
 BENCHMARK(BM_Zarvo_GetRandomBlock)->Arg(32)->Arg(65536);
 #if ZARVO_BENCH_OPENSSL
-BENCHMARK(BM_OpenSSL_RAND_bytes)->Arg(32)->Arg(65536);
+BENCHMARK(BM_OpenSSL_RAND_bytes)->Arg(32)->Arg(4096)->Arg(65536);
 #endif
+// The same draws from one thread and from eight at once: the rate the whole
+// process gets (bytes over wall time, all threads together).
+BENCHMARK(BM_Zarvo_GetRandomBlock)
+    ->Name("BM_Zarvo_GetRandomBlock_Threads")
+    ->Arg(32)
+    ->Arg(4096)
+    ->Threads(1)
+    ->Threads(8)
+    ->UseRealTime();
 
 // A key of Bits bits against RAND_bytes for the same number of bytes.
 void BM_Zarvo_GetRandomKey(benchmark::State& state) {
