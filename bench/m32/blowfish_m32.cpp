@@ -25,9 +25,9 @@
 
 #include <cstring>
 
-#include "cryptolib/blowfish_paths.h"
-#include "cryptolib/blowfish_tables.h"
-#include "cryptolib/cpu_features.h"
+#include "cryptolib/blowfish/blowfish_paths.h"
+#include "cryptolib/blowfish/blowfish_tables.h"
+#include "cryptolib/blowfish/cpu_features.h"
 #include "cryptolib/tblowfish.h"
 
 namespace {

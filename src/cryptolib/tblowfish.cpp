@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "cryptolib/blowfish_core.h"
-#include "cryptolib/blowfish_paths.h"
-#include "cryptolib/blowfish_tables.h"
+#include "cryptolib/blowfish/blowfish_core.h"
+#include "cryptolib/blowfish/blowfish_paths.h"
+#include "cryptolib/blowfish/blowfish_tables.h"
 #include "cryptolib/codes.h"
 #include "frame/secure_wipe.h"
 #include "frame/velm_exception.h"

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "cryptolib/codes.h"
-#include "cryptolib/emsa_type1.h"
+#include "cryptolib/rsa/emsa_type1.h"
 #include "cryptolib/record_codec.h"
-#include "cryptolib/rsa_limits.h"
-#include "cryptolib/rsa_octets.h"
+#include "cryptolib/rsa/rsa_limits.h"
+#include "cryptolib/rsa/rsa_octets.h"
 #include "frame/scratch.h"
 #include "frame/velm_exception.h"
 

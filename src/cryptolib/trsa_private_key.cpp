@@ -5,10 +5,10 @@
 
 #include "cryptolib/codes.h"
 #include "cryptolib/constant_time.h"
-#include "cryptolib/eme_oaep.h"
+#include "cryptolib/rsa/eme_oaep.h"
 #include "cryptolib/record_codec.h"
-#include "cryptolib/rsa_key_checks.h"
-#include "cryptolib/rsa_octets.h"
+#include "cryptolib/rsa/rsa_key_checks.h"
+#include "cryptolib/rsa/rsa_octets.h"
 #include "cryptolib/tyarrow.h"
 #include "frame/scratch.h"
 #include "frame/velm_exception.h"

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "cryptolib/rsa_crt.h"
+#include "cryptolib/rsa/rsa_crt.h"
 #include "cryptolib/streams.h"
 #include "cryptolib/tmeganum.h"
 #include "cryptolib/trandgen.h"

@@ -4,9 +4,9 @@
 #include <initializer_list>
 
 #include "cryptolib/codes.h"
-#include "cryptolib/nettle_random.h"
-#include "cryptolib/rsa_key_checks.h"
-#include "cryptolib/rsa_limits.h"
+#include "cryptolib/random/nettle_random.h"
+#include "cryptolib/rsa/rsa_key_checks.h"
+#include "cryptolib/rsa/rsa_limits.h"
 #include "cryptolib/trsa_private_key.h"
 #include "frame/velm_exception.h"
 

@@ -1,6 +1,6 @@
 #include "cryptolib/tyarrow.h"
 
-#include "cryptolib/thread_random.h"
+#include "cryptolib/random/thread_random.h"
 
 void TYarrow::ObtenerBloque(uint8_t* buffer, uint32_t n) { SacarBytes(buffer, n); }
 

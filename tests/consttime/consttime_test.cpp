@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "cryptolib/constant_time.h"
-#include "cryptolib/eme_oaep.h"
-#include "cryptolib/emsa_type1.h"
-#include "cryptolib/rsa_octets.h"
+#include "cryptolib/rsa/eme_oaep.h"
+#include "cryptolib/rsa/emsa_type1.h"
+#include "cryptolib/rsa/rsa_octets.h"
 #include "cryptolib/tmeganum.h"
 #include "cryptolib/trsa_cipher.h"
 #include "cryptolib/trsa_private_key.h"

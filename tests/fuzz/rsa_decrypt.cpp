@@ -22,7 +22,7 @@
 
 #include "cryptolib/base64.h"
 #include "cryptolib/codes.h"
-#include "cryptolib/rsa_octets.h"
+#include "cryptolib/rsa/rsa_octets.h"
 #include "cryptolib/tmeganum.h"
 #include "cryptolib/trsa_cipher.h"
 #include "cryptolib/trsa_private_key.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "cryptolib/rsa_octets.h"
+#include "cryptolib/rsa/rsa_octets.h"
 #include "cryptolib/trsa_cipher.h"
 #include "cryptolib/trsa_private_key.h"
 #include "internal/rsa_test_support.h"

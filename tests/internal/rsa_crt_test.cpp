@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "cryptolib/rsa_crt.h"
+#include "cryptolib/rsa/rsa_crt.h"
 #include "cryptolib/trsa_private_key.h"
 #include "internal/rsa_test_support.h"
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "cryptolib/constant_time.h"
-#include "cryptolib/eme_oaep.h"
-#include "cryptolib/emsa_type1.h"
-#include "cryptolib/mgf1_sha1.h"
+#include "cryptolib/rsa/eme_oaep.h"
+#include "cryptolib/rsa/emsa_type1.h"
+#include "cryptolib/rsa/mgf1_sha1.h"
 
 using namespace zarvo;
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "cryptolib/blowfish_tables.h"
+#include "cryptolib/blowfish/blowfish_tables.h"
 #include "cryptolib/codes.h"
 #include "frame/velm_exception.h"
 #include "support/hex_lines.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "cryptolib/os_entropy.h"
+#include "cryptolib/random/os_entropy.h"
 #include "cryptolib/tyarrow.h"
 #include "frame/velm_exception.h"
 #include "zarvo.h"

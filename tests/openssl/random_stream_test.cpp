@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cryptolib/random_stream.h"
+#include "cryptolib/random/random_stream.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "cryptolib/emsa_type1.h"
+#include "cryptolib/rsa/emsa_type1.h"
 
 #include <cstring>
 
 #include "cryptolib/constant_time.h"
-#include "cryptolib/rsa_limits.h"
+#include "cryptolib/rsa/rsa_limits.h"
 
 namespace zarvo::rsa {
 

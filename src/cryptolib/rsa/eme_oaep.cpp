@@ -1,10 +1,10 @@
-#include "cryptolib/eme_oaep.h"
+#include "cryptolib/rsa/eme_oaep.h"
 
 #include <cstring>
 
 #include "cryptolib/constant_time.h"
-#include "cryptolib/mgf1_sha1.h"
-#include "cryptolib/rsa_limits.h"
+#include "cryptolib/rsa/mgf1_sha1.h"
+#include "cryptolib/rsa/rsa_limits.h"
 
 namespace zarvo::rsa {
 

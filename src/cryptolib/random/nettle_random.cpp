@@ -1,4 +1,4 @@
-#include "cryptolib/nettle_random.h"
+#include "cryptolib/random/nettle_random.h"
 
 #include "cryptolib/codes.h"
 #include "frame/velm_exception.h"

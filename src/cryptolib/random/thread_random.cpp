@@ -1,13 +1,13 @@
-#include "cryptolib/thread_random.h"
+#include "cryptolib/random/thread_random.h"
 
 #include <atomic>
 #include <mutex>
 #include <new>
 
-#include "cryptolib/os_entropy.h"
-#include "cryptolib/random_stream.h"
-#include "cryptolib/shared_yarrow.h"
-#include "cryptolib/static_init.h"
+#include "cryptolib/random/os_entropy.h"
+#include "cryptolib/random/random_stream.h"
+#include "cryptolib/random/shared_yarrow.h"
+#include "cryptolib/random/static_init.h"
 #include "frame/secure_wipe.h"
 
 #if defined(_WIN32)

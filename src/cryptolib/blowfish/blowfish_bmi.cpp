@@ -18,8 +18,8 @@
 #pragma GCC target("bmi")
 #endif
 
-#include "cryptolib/blowfish_core.h"
-#include "cryptolib/blowfish_paths.h"
+#include "cryptolib/blowfish/blowfish_core.h"
+#include "cryptolib/blowfish/blowfish_paths.h"
 
 namespace zarvo::blowfish {
 

@@ -1,4 +1,4 @@
-#include "cryptolib/rsa_crt.h"
+#include "cryptolib/rsa/rsa_crt.h"
 
 #include <algorithm>
 #include <cstring>

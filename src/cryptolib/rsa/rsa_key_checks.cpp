@@ -1,7 +1,7 @@
-#include "cryptolib/rsa_key_checks.h"
+#include "cryptolib/rsa/rsa_key_checks.h"
 
 #include "cryptolib/record_codec.h"
-#include "cryptolib/rsa_limits.h"
+#include "cryptolib/rsa/rsa_limits.h"
 
 namespace zarvo::rsa {
 

@@ -1,4 +1,4 @@
-#include "cryptolib/mgf1_sha1.h"
+#include "cryptolib/rsa/mgf1_sha1.h"
 
 #include <nettle/sha1.h>
 

@@ -1,4 +1,4 @@
-#include "cryptolib/os_entropy.h"
+#include "cryptolib/random/os_entropy.h"
 
 #include "cryptolib/codes.h"
 #include "frame/velm_exception.h"

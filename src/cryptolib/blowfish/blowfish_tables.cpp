@@ -1,6 +1,6 @@
 // The initial Blowfish P-array and S-boxes: the fractional part of pi in
 // hexadecimal, taken 32 bits at a time (P first, then S-box 0 to 3).
-#include "cryptolib/blowfish_tables.h"
+#include "cryptolib/blowfish/blowfish_tables.h"
 
 namespace zarvo::blowfish {
 

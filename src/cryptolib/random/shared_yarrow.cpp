@@ -1,11 +1,11 @@
-#include "cryptolib/shared_yarrow.h"
+#include "cryptolib/random/shared_yarrow.h"
 
 #include <nettle/yarrow.h>
 
 #include <mutex>
 
-#include "cryptolib/os_entropy.h"
-#include "cryptolib/static_init.h"
+#include "cryptolib/random/os_entropy.h"
+#include "cryptolib/random/static_init.h"
 #include "frame/secure_wipe.h"
 
 #if !defined(_WIN32)

@@ -1,4 +1,4 @@
-#include "cryptolib/rsa_octets.h"
+#include "cryptolib/rsa/rsa_octets.h"
 
 namespace zarvo::rsa {
 

@@ -1,4 +1,4 @@
-#include "cryptolib/random_stream.h"
+#include "cryptolib/random/random_stream.h"
 
 #include <nettle/sha2.h>
 
