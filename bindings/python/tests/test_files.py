@@ -199,14 +199,17 @@ class DestinationKindTest(FolderTest):
 
 
 class PermissionTest(FolderTest):
-    def test_modes(self):
+    def test_a_new_file_is_its_owners_and_a_replaced_one_keeps_its_mode(self):
         source = self.write("plain", b"secret")
         zarvo.encrypt_file(source, self.path("new"), self.key)
         self.assertEqual(stat.S_IMODE(os.stat(self.path("new")).st_mode), 0o600)
         self.write("kept", b"old")
-        os.chmod(self.path("kept"), 0o640)
-        zarvo.encrypt_file(source, self.path("kept"), self.key)
-        self.assertEqual(stat.S_IMODE(os.stat(self.path("kept")).st_mode), 0o640)
+        for mode in (0o640, 0o444):  # read-only: replaced all the same, as by a rename
+            with self.subTest(mode=oct(mode)):
+                os.chmod(self.path("kept"), mode)
+                zarvo.encrypt_file(source, self.path("kept"), self.key)
+                self.assertEqual(stat.S_IMODE(os.stat(self.path("kept")).st_mode), mode)
+                self.assertEqual(len(self.read("kept")), 6 + 2 + 1)
 
     @unittest.skipIf(os.name != "posix" or os.geteuid() == 0, "root reads every file")
     def test_an_unreadable_source_names_it(self):

@@ -225,7 +225,7 @@ def hash_file(path: Path, algorithm: Algorithm = "sha1") -> str:
     except ZarvoError as failure:
         if failure.code != 2:
             raise
-        raise _files.diagnose(name, name, "Zarvo_GetHashFromFile", False) from None
+        raise _files.diagnose(name, None, "Zarvo_GetHashFromFile", False) from None
     return _result_text(text)
 
 

@@ -95,9 +95,11 @@ def write_atomically(
         raise file_error(destination, failure.errno, failure.strerror, function) from None
     try:
         os.close(handle)
+        run(temporary)
+        # After the write: a read-only mode kept from the old file must not
+        # keep the library from opening the temporary file.
         if target_status is not None:
             os.chmod(temporary, stat.S_IMODE(target_status.st_mode))
-        run(temporary)
         os.replace(temporary, target)
     except ZarvoError:
         _remove(temporary)
@@ -119,14 +121,15 @@ def _remove(path: bytes) -> None:
 
 def diagnose(
     source: bytes,
-    destination: bytes,
+    destination: Optional[bytes],
     function: str,
     check_format: bool,
 ) -> ZarvoError:
     """A file error that names the file at fault, for the code 2 that the
-    library stored while reading ``source`` and writing ``destination``:
-    the source when it cannot be read or (``check_format``) is not in the
-    encrypted-file format, else the destination."""
+    library stored while reading ``source`` and writing ``destination``
+    (None: the call writes no file): the source when it cannot be read or
+    (``check_format``) is not in the encrypted-file format, else the
+    destination."""
     try:
         with open(source, "rb") as f:
             f.seek(0, os.SEEK_END)
@@ -145,4 +148,6 @@ def diagnose(
             "from the encrypted-file format)",
             function=function,
         )
+    if destination is None:
+        return ZarvoFileError(source, "the file cannot be read to its end", function=function)
     return ZarvoFileError(destination, "the output cannot be written", function=function)
