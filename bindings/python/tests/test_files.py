@@ -185,6 +185,7 @@ class DestinationKindTest(FolderTest):
         except OSError as error:
             self.skipTest(f"cannot make and open a device node here: {error}")
         self.round_trip_into(node)
+        zarvo.encrypt_file(node, node, self.key)  # a device is no file to cut short
         self.assertTrue(stat.S_ISCHR(os.lstat(node).st_mode))
         self.assertEqual(self.names(), ["enc", "null", "plain"])
 

@@ -21,7 +21,8 @@ What the destination is decides how it is written:
 
 A call whose source and destination are the same file (the same path, a
 hard link, a symbolic link to it) is refused before anything is touched:
-the library would truncate its own input.
+the library would truncate its own input.  A character device is the one
+exception: it is read and written as it is.
 """
 
 from __future__ import annotations
@@ -69,10 +70,13 @@ def write_atomically(
         raise file_error(destination, failure.errno, failure.strerror, function) from None
 
     if target_status is not None:
-        if (target_status.st_dev, target_status.st_ino) == (
+        # A character device (/dev/null, a terminal) may be read and written
+        # in one call; any other file would be cut short under its reader.
+        same = (target_status.st_dev, target_status.st_ino) == (
             source_status.st_dev,
             source_status.st_ino,
-        ):
+        )
+        if same and not stat.S_ISCHR(target_status.st_mode):
             raise ZarvoFileError(
                 destination,
                 "source and destination are the same file",
