@@ -76,6 +76,23 @@ class ErrorClassTest(unittest.TestCase):
                 self.assertEqual(error.code, code)
                 self.assertEqual(error.meaning, zarvo.CODES[code])
 
+    def test_errors_survive_pickling(self):
+        import pickle
+
+        errors = [
+            zarvo.ZarvoError(106, "Zarvo_MakeKeys"),
+            zarvo.ZarvoValueError(5),
+            zarvo.ZarvoFileNotFoundError("a", "No such file or directory", function="F", error_number=2),
+            zarvo.ZarvoFileError(b"out", "same file", other_path="in"),
+        ]
+        for error in errors:
+            with self.subTest(error=str(error)):
+                copy = pickle.loads(pickle.dumps(error))
+                self.assertIs(type(copy), type(error))
+                self.assertEqual(str(copy), str(error))
+                for name in ("code", "meaning", "function", "errno", "filename", "filename2"):
+                    self.assertEqual(getattr(copy, name, None), getattr(error, name, None), name)
+
     def test_a_file_error_is_an_os_error_with_the_path(self):
         with self.assertRaises(OSError) as caught:
             zarvo.hash_file(b"/nonexistent/zarvo")

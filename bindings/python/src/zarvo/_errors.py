@@ -18,7 +18,7 @@ from __future__ import annotations
 
 import errno as _errno
 import os
-from typing import Dict, Optional, Union
+from typing import Any, Dict, Optional, Tuple, Type, Union
 
 #: Each code the library stores, with its meaning.
 CODES: Dict[int, str] = {
@@ -66,6 +66,11 @@ class ZarvoError(Exception):
         where = f"{self.function}: " if self.function else ""
         return f"{where}error {self.code}: "
 
+    def __reduce__(self) -> Tuple[Any, ...]:
+        # Rebuilt from the constructor's arguments, so that the error crosses
+        # process boundaries (multiprocessing, concurrent.futures) intact.
+        return (type(self), (self.code, self.function))
+
 
 class ZarvoValueError(ZarvoError, ValueError):
     """A key, record, text or size that the library does not accept."""
@@ -97,6 +102,12 @@ class ZarvoFileError(ZarvoError, OSError):
         self.filename2 = None if other_path is None else _shown(other_path)
         self.args = (str(self),)
 
+    def __reduce__(self) -> Tuple[Any, ...]:
+        return (
+            _rebuild_file_error,
+            (type(self), self.filename, self.strerror, self.function, self.errno, self.filename2),
+        )
+
     def __str__(self) -> str:
         text = f"{self._prefix()}{self.strerror}: {self.filename!r}"
         if self.filename2 is not None:
@@ -122,6 +133,17 @@ _KINDS = {
     _errno.EPERM: ZarvoPermissionError,
     _errno.EISDIR: ZarvoIsADirectoryError,
 }
+
+
+def _rebuild_file_error(
+    kind: Type[ZarvoFileError],
+    path: str,
+    reason: Optional[str],
+    function: Optional[str],
+    error_number: Optional[int],
+    other_path: Optional[str],
+) -> ZarvoFileError:
+    return kind(path, reason, function=function, error_number=error_number, other_path=other_path)
 
 
 def _shown(path: StrPath) -> str:
