@@ -9,7 +9,8 @@ import zarvo
 
 
 def cmake_project_version():
-    with open(os.path.join(os.environ["ZARVO_SOURCE_DIR"], "CMakeLists.txt"), encoding="utf-8") as f:
+    path = os.path.join(os.environ["ZARVO_SOURCE_DIR"], "CMakeLists.txt")
+    with open(path, encoding="utf-8") as f:
         return re.search(r"project\(Zarvo VERSION ([0-9.]+)", f.read()).group(1)
 
 
@@ -62,9 +63,12 @@ class ErrorClassTest(unittest.TestCase):
              zarvo.ZarvoValueError, 101, ValueError),
             ("message too long", lambda: zarvo.encrypt_with_public(bytes(64), pair.public),
              zarvo.ZarvoValueError, 102, ValueError),
-            ("key size", lambda: zarvo.make_keys(256), zarvo.ZarvoValueError, 104, ValueError),
-            ("size out of range", lambda: zarvo.random_bytes(0), zarvo.ZarvoValueError, 3, ValueError),
-            ("malformed Base64", lambda: zarvo.b64decode("YW=J"), zarvo.ZarvoValueError, 5, ValueError),
+            ("key size", lambda: zarvo.make_keys(256),
+             zarvo.ZarvoValueError, 104, ValueError),
+            ("size out of range", lambda: zarvo.random_bytes(0),
+             zarvo.ZarvoValueError, 3, ValueError),
+            ("malformed Base64", lambda: zarvo.b64decode("YW=J"),
+             zarvo.ZarvoValueError, 5, ValueError),
         ]
         for label, call, kind, code, builtin in cases:
             with self.subTest(label):
@@ -82,11 +86,12 @@ class ErrorClassTest(unittest.TestCase):
         errors = [
             zarvo.ZarvoError(106, "Zarvo_MakeKeys"),
             zarvo.ZarvoValueError(5),
-            zarvo.ZarvoFileNotFoundError("a", "No such file or directory", function="F", error_number=2),
+            zarvo.ZarvoFileNotFoundError("a", "No such file", function="F", error_number=2),
             zarvo.ZarvoFileError(b"out", "same file", other_path="in"),
         ]
         for error in errors:
             with self.subTest(error=str(error)):
+                self.assertEqual(type(error).__module__, "zarvo")
                 copy = pickle.loads(pickle.dumps(error))
                 self.assertIs(type(copy), type(error))
                 self.assertEqual(str(copy), str(error))

@@ -66,6 +66,18 @@ __all__ = [
     "version",
 ]
 
+# Tracebacks and reprs name the classes where callers find them.
+for _kind in (
+    ZarvoError,
+    ZarvoFileError,
+    ZarvoFileNotFoundError,
+    ZarvoIsADirectoryError,
+    ZarvoPermissionError,
+    ZarvoValueError,
+):
+    _kind.__module__ = __name__
+del _kind
+
 _lib = _loader.load()
 
 SHA1 = 0
@@ -204,7 +216,7 @@ def b64decode(text: Text) -> bytes:
 _DIGEST_TEXT_SIZE = 64
 
 
-def hash(data: Data, algorithm: Algorithm = "sha1") -> str:  # noqa: A001 - the library's own name
+def hash(data: Data, algorithm: Algorithm = "sha1") -> str:  # noqa: A001 - the export's name
     """Base64 digest text of ``data``: ``"sha1"`` (default) or ``"md5"``."""
     raw = _data(data)
     _u32(len(raw), "Zarvo_GetHash")
@@ -400,7 +412,9 @@ def decrypt_with_private(ciphertext: Text, private_key: Text) -> bytes:
     return b64decode(result)
 
 
-def encrypt_hash(digest: Union[str, Data], private_key: Text, key_bits: Optional[int] = None) -> str:
+def encrypt_hash(
+    digest: Union[str, Data], private_key: Text, key_bits: Optional[int] = None
+) -> str:
     """Signs ``digest`` with a private key text: raw PKCS#1 v1.5 over its bytes.
 
     ``digest`` is a Base64 digest text as :func:`hash` returns it (``str``),
