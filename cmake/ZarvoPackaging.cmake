@@ -1,6 +1,7 @@
 # What `cmake --install` puts in place: the header, the shared library with
 # its SONAME links, a CMake package (find_package(Zarvo) -> Zarvo::zarvo),
-# zarvo.pc for pkg-config, and (from tools/zarvo) the tool and its man page.
+# zarvo.pc for pkg-config, (from tools/zarvo) the tool and its man page, and
+# (from bindings/python) the Python package.
 include(CMakePackageConfigHelpers)
 
 set(ZARVO_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/Zarvo")

@@ -2,19 +2,36 @@
 
 Every function takes and returns ``bytes`` or ``str``, sizes the library's
 output buffers itself, and raises :class:`ZarvoError` when the library
-reports a nonzero code.  Key texts, ciphertext texts, signature texts and
-digest texts are ``str`` (standard Base64); data is ``bytes``.
+reports a nonzero code: :class:`ZarvoFileError` (an ``OSError``) for a file
+that cannot be read or written, :class:`ZarvoValueError` (a ``ValueError``)
+for a key, record, text or size the library refuses.  Key texts, ciphertext
+texts, signature texts and digest texts are ``str`` (standard Base64); data
+is ``bytes``.
 
 The library is found through the environment variable ``ZARVO_LIBRARY``
-(the path of ``libzarvo.so`` or ``Zarvo.dll``), else next to this package,
-else by the system's loader.
+(the path of ``libzarvo.so`` or ``Zarvo.dll``), else where ``cmake
+--install`` put it beside this package, else next to this package, else by
+the system's loader.
 """
 
-import collections
+from __future__ import annotations
+
 import ctypes
 import os
+from typing import Any, NamedTuple, Optional, Tuple, Union, cast
 
-from . import _loader
+from . import _files, _loader
+from ._errors import (
+    CODES,
+    ZarvoError,
+    ZarvoFileError,
+    ZarvoFileNotFoundError,
+    ZarvoIsADirectoryError,
+    ZarvoPermissionError,
+    ZarvoValueError,
+    error_for,
+)
+from ._version import __version__
 
 __all__ = [
     "CODES",
@@ -22,6 +39,12 @@ __all__ = [
     "MD5",
     "SHA1",
     "ZarvoError",
+    "ZarvoFileError",
+    "ZarvoFileNotFoundError",
+    "ZarvoIsADirectoryError",
+    "ZarvoPermissionError",
+    "ZarvoValueError",
+    "__version__",
     "b64decode",
     "b64encode",
     "decrypt_buffer",
@@ -36,30 +59,26 @@ __all__ = [
     "encrypt_with_public",
     "hash",
     "hash_file",
+    "library_version",
     "make_keys",
     "random_bytes",
     "random_key",
     "version",
 ]
 
-_lib = _loader.load()
+# Tracebacks and reprs name the classes where callers find them.
+for _kind in (
+    ZarvoError,
+    ZarvoFileError,
+    ZarvoFileNotFoundError,
+    ZarvoIsADirectoryError,
+    ZarvoPermissionError,
+    ZarvoValueError,
+):
+    _kind.__module__ = __name__
+del _kind
 
-#: Each code the library stores, with its meaning.
-CODES = {
-    0: "success",
-    1: "a scratch block cannot be allocated",
-    2: "a file cannot be opened, read, written or closed",
-    3: "null pointer, value out of range, or output too small",
-    4: "the cipher's block size leaves a file chunk of 0 bytes",
-    5: "a Base64 argument decodes to zero bytes",
-    100: "a symmetric key the cipher does not accept (empty)",
-    101: "a key or number record is truncated, overlong or inconsistent",
-    102: "the message is too long for the RSA key",
-    103: "RSA decryption or padding check failed",
-    104: "key generation failed, or the key size is outside 512..16384 bits",
-    105: "the operating system's entropy source failed",
-    106: "an unexpected internal failure",
-}
+_lib = _loader.load()
 
 SHA1 = 0
 MD5 = 1
@@ -67,47 +86,49 @@ _ALGORITHMS = {"sha1": SHA1, "md5": MD5}
 
 _U32_MAX = 0xFFFFFFFF
 
-
-class ZarvoError(Exception):
-    """A nonzero code from the library: ``code`` and its ``meaning``."""
-
-    def __init__(self, code, function=None):
-        self.code = code
-        self.meaning = CODES.get(code, "unknown error code")
-        self.function = function
-        where = f"{function}: " if function else ""
-        super().__init__(f"{where}error {code}: {self.meaning}")
+#: Data: any bytes-like object (``str`` is refused).
+Data = Union[bytes, bytearray, memoryview]
+#: A Base64 text (key, ciphertext, signature, digest) as ``str`` or ASCII bytes.
+Text = Union[str, bytes, bytearray]
+#: A file name, as ``open`` takes it.
+Path = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+#: A digest algorithm: ``"sha1"``, ``"md5"`` or the library's number.
+Algorithm = Union[str, int]
 
 
-KeyPair = collections.namedtuple("KeyPair", ["public", "private"])
+class KeyPair(NamedTuple):
+    """An RSA key pair as the library's Base64 key texts."""
+
+    public: str
+    private: str
 
 
 # --- conversions -----------------------------------------------------------
 
 
-def _call(name, *arguments):
+def _call(name: str, *arguments: Any) -> Any:
     """Calls an export with a fresh error variable; raises on a nonzero code."""
     error = ctypes.c_int(0)
     result = getattr(_lib, name)(*arguments, ctypes.byref(error))
     if error.value != 0:
-        raise ZarvoError(error.value, name)
+        raise error_for(error.value, name)
     return result
 
 
-def _u32(value, what):
+def _u32(value: int, what: str) -> int:
     if not 0 <= value <= _U32_MAX:
-        raise ZarvoError(3, what)
+        raise ZarvoValueError(3, what)
     return value
 
 
-def _data(value):
+def _data(value: Data) -> bytes:
     """bytes-like data as bytes."""
     if isinstance(value, str):
         raise TypeError("data must be bytes, not str")
     return bytes(value)
 
 
-def _text(value, what):
+def _text(value: Text, what: str) -> bytes:
     """A NUL-terminated text argument (key texts, Base64 texts) as bytes."""
     if isinstance(value, str):
         value = value.encode("ascii")
@@ -117,22 +138,22 @@ def _text(value, what):
     return value
 
 
-def _path(value):
-    value = os.fsencode(value)
-    if b"\0" in value:
+def _path(value: Path) -> bytes:
+    path = os.fsencode(value)
+    if b"\0" in path:
         raise ValueError("a path must not contain a NUL character")
-    return value
+    return path
 
 
-def _encoded_length(n):
+def _encoded_length(n: int) -> int:
     return 4 * ((n + 2) // 3)
 
 
-def _decoded_bound(n):
+def _decoded_bound(n: int) -> int:
     return 3 * ((n + 3) // 4)
 
 
-def _algorithm(value):
+def _algorithm(value: Algorithm) -> int:
     if isinstance(value, str):
         try:
             return _ALGORITHMS[value.lower()]
@@ -141,42 +162,51 @@ def _algorithm(value):
     return int(value)
 
 
-def _result_text(buffer):
-    return buffer.value.decode("ascii")
+def _result_text(buffer: Any) -> str:
+    return cast(bytes, buffer.value).decode("ascii")
 
 
 # --- version and Base64 ------------------------------------------------------
 
 
-def version():
+def version() -> int:
     """The library's version number: 0x00010001 for 1.1."""
-    return _lib.Zarvo_GetVersion()
+    return int(_lib.Zarvo_GetVersion())
 
 
-def b64encode(data):
+def library_version() -> Tuple[int, int]:
+    """The loaded library's version as ``(major, minor)``: ``(1, 1)`` for 1.1.
+
+    ``__version__`` is the version of this package; a package works with
+    every library of its major version."""
+    number = version()
+    return (number >> 16) & 0xFFFF, number & 0xFFFF
+
+
+def b64encode(data: Data) -> str:
     """Standard Base64 text of ``data``."""
-    data = _data(data)
-    _u32(len(data), "CodificarBuffer")
-    if not data:
+    raw = _data(data)
+    _u32(len(raw), "CodificarBuffer")
+    if not raw:
         return ""
-    text = ctypes.create_string_buffer(_encoded_length(len(data)))
-    count = _call("CodificarBuffer", data, len(data), text)
+    text = ctypes.create_string_buffer(_encoded_length(len(raw)))
+    count = int(_call("CodificarBuffer", raw, len(raw), text))
     return text.raw[:count].decode("ascii")
 
 
-def b64decode(text):
+def b64decode(text: Text) -> bytes:
     """The bytes of a Base64 text.  ASCII whitespace is skipped and missing
     final padding accepted; anything else that is not Base64 raises
-    ZarvoError with code 5."""
-    text = _text(text, "text")
-    if not text.strip(b" \t\r\n\v\f"):
+    ZarvoValueError with code 5."""
+    raw = _text(text, "text")
+    if not raw.strip(b" \t\r\n\v\f"):
         return b""
-    _u32(len(text), "DecodificarBuffer")
-    out = ctypes.create_string_buffer(max(1, _decoded_bound(len(text))))
+    _u32(len(raw), "DecodificarBuffer")
+    out = ctypes.create_string_buffer(max(1, _decoded_bound(len(raw))))
     length = ctypes.c_uint32(0)
-    ok = _call("DecodificarBuffer", text, len(text), out, ctypes.byref(length))
+    ok = _call("DecodificarBuffer", raw, len(raw), out, ctypes.byref(length))
     if not ok or length.value == 0:
-        raise ZarvoError(5, "DecodificarBuffer")
+        raise ZarvoValueError(5, "DecodificarBuffer")
     return out.raw[: length.value]
 
 
@@ -186,27 +216,35 @@ def b64decode(text):
 _DIGEST_TEXT_SIZE = 64
 
 
-def hash(data, algorithm="sha1"):  # noqa: A001 - the library's own name
+def hash(data: Data, algorithm: Algorithm = "sha1") -> str:  # noqa: A001 - the export's name
     """Base64 digest text of ``data``: ``"sha1"`` (default) or ``"md5"``."""
-    data = _data(data)
-    _u32(len(data), "Zarvo_GetHash")
+    raw = _data(data)
+    _u32(len(raw), "Zarvo_GetHash")
     text = ctypes.create_string_buffer(_DIGEST_TEXT_SIZE)
-    source = data if data else b"\0"  # the export wants a pointer even for 0 bytes
-    _call("Zarvo_GetHash", source, len(data), _algorithm(algorithm), text, len(text))
+    source = raw if raw else b"\0"  # the export wants a pointer even for 0 bytes
+    _call("Zarvo_GetHash", source, len(raw), _algorithm(algorithm), text, len(text))
     return _result_text(text)
 
 
-def hash_file(path, algorithm="sha1"):
-    """Base64 digest text of the file at ``path``."""
+def hash_file(path: Path, algorithm: Algorithm = "sha1") -> str:
+    """Base64 digest text of the file at ``path``.  A file that cannot be
+    read raises ZarvoFileError (ZarvoFileNotFoundError when it is missing)."""
+    name = _path(path)
+    number = _algorithm(algorithm)
     text = ctypes.create_string_buffer(_DIGEST_TEXT_SIZE)
-    _call("Zarvo_GetHashFromFile", _path(path), _algorithm(algorithm), text, len(text))
+    try:
+        _call("Zarvo_GetHashFromFile", name, number, text, len(text))
+    except ZarvoError as failure:
+        if failure.code != 2:
+            raise
+        raise _files.diagnose(name, None, "Zarvo_GetHashFromFile", False) from None
     return _result_text(text)
 
 
 # --- random material ---------------------------------------------------------
 
 
-def random_bytes(n):
+def random_bytes(n: int) -> bytes:
     """``n`` random bytes (n >= 1)."""
     _u32(n, "Zarvo_GetRandomBlock")
     out = ctypes.create_string_buffer(max(n, 1))
@@ -214,72 +252,96 @@ def random_bytes(n):
     return out.raw[:n]
 
 
-def random_key(bits=128):
+def random_key(bits: int = 128) -> str:
     """A random key text of ``bits // 8`` bytes for the encryption functions."""
     _u32(bits, "Zarvo_GetRandomKey")
     n = bits // 8
     size = max(n + 6, _encoded_length(n) + 1)
     text = ctypes.create_string_buffer(size)
-    length = _call("Zarvo_GetRandomKey", text, size, bits)
+    length = int(_call("Zarvo_GetRandomKey", text, size, bits))
     return text.raw[:length].decode("ascii")
 
 
 # --- Blowfish: buffers and files ---------------------------------------------
 
 
-def _in_place(name, data, key):
-    data = _data(data)
-    _u32(len(data), name)
-    buffer = ctypes.create_string_buffer(data, max(len(data), 1))
-    _call(name, buffer, len(data), key, 0)
-    result = buffer.raw[: len(data)]
-    ctypes.memset(buffer, 0, len(buffer))
-    return result
+def _in_place(name: str, data: Data, key: bytes) -> bytes:
+    raw = _data(data)
+    _u32(len(raw), name)
+    buffer = ctypes.create_string_buffer(raw, max(len(raw), 1))
+    try:
+        _call(name, buffer, len(raw), key, 0)
+        return buffer.raw[: len(raw)]
+    finally:
+        ctypes.memset(buffer, 0, len(buffer))
 
 
-def encrypt_buffer(data, key):
+def encrypt_buffer(data: Data, key: Text) -> bytes:
     """Blowfish encryption of ``data`` under a Base64 key text; same length."""
     return _in_place("Zarvo_EncryptBuffer", data, _text(key, "key"))
 
 
-def decrypt_buffer(data, key):
+def decrypt_buffer(data: Data, key: Text) -> bytes:
     """Undoes :func:`encrypt_buffer` with the same key text."""
     return _in_place("Zarvo_DecryptBuffer", data, _text(key, "key"))
 
 
-def _plain_key(key):
-    if isinstance(key, str):
-        key = key.encode("utf-8")
-    key = bytes(key)
-    if b"\0" in key:
+def _plain_key(key: Union[str, Data]) -> bytes:
+    raw = key.encode("utf-8") if isinstance(key, str) else bytes(key)
+    if b"\0" in raw:
         raise ValueError("a plain key must not contain a NUL byte")
-    return key
+    return raw
 
 
-def encrypt_buffer_plain(data, key):
+def encrypt_buffer_plain(data: Data, key: Union[str, Data]) -> bytes:
     """As :func:`encrypt_buffer`, the key's own bytes being the key."""
     return _in_place("Zarvo_EncryptBufferPlain", data, _plain_key(key))
 
 
-def decrypt_buffer_plain(data, key):
+def decrypt_buffer_plain(data: Data, key: Union[str, Data]) -> bytes:
     """Undoes :func:`encrypt_buffer_plain` with the same key."""
     return _in_place("Zarvo_DecryptBufferPlain", data, _plain_key(key))
 
 
-def encrypt_file(source, destination, key):
-    """Encrypts the file ``source`` into ``destination`` under a key text."""
-    _call("Zarvo_EncryptFile", _path(source), _path(destination), _text(key, "key"), 0)
+def _file_call(name: str, source: Path, destination: Path, key: Text, decrypting: bool) -> None:
+    src = _path(source)
+    dst = _path(destination)
+    key_text = _text(key, "key")
+
+    def run(target: bytes) -> None:
+        try:
+            _call(name, src, target, key_text, 0)
+        except ZarvoError as failure:
+            if failure.code != 2:
+                raise
+            raise _files.diagnose(src, dst, name, decrypting) from None
+
+    _files.write_atomically(src, dst, name, run)
 
 
-def decrypt_file(source, destination, key):
-    """Decrypts a file that :func:`encrypt_file` made."""
-    _call("Zarvo_DecryptFile", _path(source), _path(destination), _text(key, "key"), 0)
+def encrypt_file(source: Path, destination: Path, key: Text) -> None:
+    """Encrypts the file ``source`` into ``destination`` under a key text.
+
+    The output appears complete or not at all (see the binding's notes on
+    files): a failed call leaves ``destination`` as it was.  A source that
+    is missing raises ZarvoFileNotFoundError, one that cannot be read and a
+    destination that cannot be written ZarvoFileError naming it; the same
+    file as source and destination is refused before anything is touched.
+    """
+    _file_call("Zarvo_EncryptFile", source, destination, key, False)
+
+
+def decrypt_file(source: Path, destination: Path, key: Text) -> None:
+    """Decrypts a file that :func:`encrypt_file` made, with the same rules
+    for the destination.  A source whose length or final byte cannot come
+    from the encrypted-file format raises ZarvoFileError naming it."""
+    _file_call("Zarvo_DecryptFile", source, destination, key, True)
 
 
 # --- RSA ---------------------------------------------------------------------
 
 
-def make_keys(bits=2048):
+def make_keys(bits: int = 2048) -> KeyPair:
     """A new RSA key pair of ``bits`` bits as ``KeyPair(public, private)`` texts."""
     _u32(bits, "Zarvo_MakeKeys")
     # The public record is the modulus and the exponent; the private record
@@ -298,7 +360,7 @@ def make_keys(bits=2048):
         ctypes.memset(private, 0, private_size)
 
 
-def _room(input_text, key_text, key_bits):
+def _room(input_text: bytes, key_text: bytes, key_bits: Optional[int]) -> Tuple[int, int]:
     """Buffer size and key bits for an RSA result computed with key_text.
 
     A key record holds at least the modulus, and a result record one number
@@ -319,7 +381,7 @@ def _room(input_text, key_text, key_bits):
     return _u32(size, "text"), key_bits
 
 
-def _in_place_text(name, text, key, *extra):
+def _in_place_text(name: str, text: bytes, key: bytes, *extra: int) -> bytes:
     buffer = ctypes.create_string_buffer(text, (extra[0] if extra else len(text) + 1))
     try:
         if extra:
@@ -331,7 +393,7 @@ def _in_place_text(name, text, key, *extra):
         ctypes.memset(buffer, 0, len(buffer))
 
 
-def encrypt_with_public(data, public_key, key_bits=None):
+def encrypt_with_public(data: Data, public_key: Text, key_bits: Optional[int] = None) -> str:
     """RSA-OAEP encryption of ``data`` (bytes) with a public key text.
 
     Returns the ciphertext text.  ``key_bits`` (the modulus size) only
@@ -343,14 +405,16 @@ def encrypt_with_public(data, public_key, key_bits=None):
     return _in_place_text("Zarvo_EncryptWithPublic", text, key, size, bits).decode("ascii")
 
 
-def decrypt_with_private(ciphertext, private_key):
+def decrypt_with_private(ciphertext: Text, private_key: Text) -> bytes:
     """The bytes that :func:`encrypt_with_public` encrypted."""
     text = _text(ciphertext, "ciphertext")
     result = _in_place_text("Zarvo_DecryptWithPrivate", text, _text(private_key, "private_key"))
     return b64decode(result)
 
 
-def encrypt_hash(digest, private_key, key_bits=None):
+def encrypt_hash(
+    digest: Union[str, Data], private_key: Text, key_bits: Optional[int] = None
+) -> str:
     """Signs ``digest`` with a private key text: raw PKCS#1 v1.5 over its bytes.
 
     ``digest`` is a Base64 digest text as :func:`hash` returns it (``str``),
@@ -365,7 +429,7 @@ def encrypt_hash(digest, private_key, key_bits=None):
     return _in_place_text("Zarvo_EncryptHash", text, key, size, bits).decode("ascii")
 
 
-def decrypt_hash(signature, public_key):
+def decrypt_hash(signature: Text, public_key: Text) -> str:
     """The Base64 text of the bytes that ``signature`` signed, recovered with
     the public key text; for a signed digest it equals :func:`hash`'s text."""
     text = _text(signature, "signature")

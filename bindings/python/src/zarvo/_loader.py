@@ -1,14 +1,18 @@
 """Finds and loads the Zarvo shared library and declares its exports."""
 
+from __future__ import annotations
+
 import ctypes
 import ctypes.util
+import importlib
 import os
 import sys
+from typing import Any, Dict, List, Optional, Sequence, Tuple
 
 _HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def _names():
+def _names() -> List[str]:
     if os.name == "nt":
         return ["Zarvo.dll"]
     if sys.platform == "darwin":
@@ -16,17 +20,32 @@ def _names():
     return ["libzarvo.so.1", "libzarvo.so"]
 
 
-def _candidates():
+def _installed() -> Optional[str]:
+    """The library that `cmake --install` put beside this package, recorded
+    in _location.py relative to the package (or as an absolute path)."""
+    try:  # written by the install step only
+        location = importlib.import_module("._location", __package__)
+    except ImportError:
+        return None
+    recorded = str(location.LIBRARY)
+    return os.path.normpath(os.path.join(_HERE, recorded))
+
+
+def candidates() -> List[str]:
     """Where the library is looked for, in order.
 
-    ZARVO_LIBRARY, when set, is the only place tried.  Otherwise a copy
-    next to this package comes first, then the system loader's search.
+    ZARVO_LIBRARY, when set, is the only place tried.  Otherwise the
+    library recorded at installation comes first, then a copy next to this
+    package, then the system loader's search.
     """
     explicit = os.environ.get("ZARVO_LIBRARY")
     if explicit:
         return [explicit]
-    found = [os.path.join(_HERE, name) for name in _names()]
-    found = [path for path in found if os.path.exists(path)]
+    found: List[str] = []
+    installed = _installed()
+    if installed is not None:
+        found.append(installed)
+    found += [p for p in (os.path.join(_HERE, n) for n in _names()) if os.path.exists(p)]
     found += _names()
     system = ctypes.util.find_library("zarvo") or ctypes.util.find_library("Zarvo")
     if system:
@@ -34,9 +53,9 @@ def _candidates():
     return found
 
 
-def load():
+def load() -> ctypes.CDLL:
     errors = []
-    for candidate in _candidates():
+    for candidate in candidates():
         try:
             library = ctypes.CDLL(candidate)  # cdecl, as the exports are
         except OSError as error:
@@ -49,12 +68,12 @@ def load():
     )
 
 
-def _declare(lib):
+def _declare(lib: ctypes.CDLL) -> None:
     from ctypes import POINTER, c_char_p, c_int, c_int32, c_ubyte, c_uint32, c_void_p
 
     int_p = POINTER(c_int)
     u32_p = POINTER(c_uint32)
-    table = {
+    table: Dict[str, Tuple[Any, Sequence[Any]]] = {
         "Zarvo_GetVersion": (c_int32, []),
         "CodificarBuffer": (c_uint32, [c_void_p, c_uint32, c_void_p, int_p]),
         "DecodificarBuffer": (c_ubyte, [c_char_p, c_uint32, c_void_p, u32_p, int_p]),
