@@ -86,6 +86,61 @@ TEST(ProvablePrime, ThousandsOfPrimesOfTheFirstProvenSizesAreAllPrime) {
   EXPECT_GE(std::unique(seen.begin(), seen.end()) - seen.begin(), 2990);
 }
 
+TEST(ProvablePrime, IsTheFirstPrimeAtOrAfterTheDrawnStart) {
+  // Replays the draws of one level (sizes whose q comes from trial
+  // division) and walks r up from the start with GMP's test: the sieve and
+  // the proof may only make the search cheaper, never pick another prime.
+  for (uint32_t bits : {33u, 40u, 64u, 90u, 96u}) {
+    for (bool top_two : {false, true}) {
+      for (uint8_t seed = 0; seed < 20; ++seed) {
+        SeededGenerator g(seed), replay(seed);
+        const TMegaNum p = prime_of(bits, top_two, g);
+
+        const uint32_t qbits = (bits + 2) / 3;
+        TMegaNum q;
+        do {
+          uint8_t b[4];
+          replay.ObtenerBloque(b, 4);
+          const uint32_t x = uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 |
+                             uint32_t{b[3]} << 24;
+          const uint32_t top = uint32_t{1} << (qbits - 1);
+          mpz_set_ui(q.get(), (x & (top - 1)) | top | 1);
+        } while (mpz_probab_prime_p(q.get(), kGmpRounds) == 0);
+
+        // The range of r, as docs/rsa.md gives it.
+        TMegaNum i, r_min, r_count;
+        mpz_ui_pow_ui(i.get(), 2, bits - (top_two ? 3 : 2));
+        mpz_fdiv_q(i.get(), i.get(), q.get());
+        if (top_two) {
+          mpz_mul_ui(r_min.get(), i.get(), 3);
+          mpz_add_ui(r_min.get(), r_min.get(), 3);
+          mpz_sub_ui(r_count.get(), i.get(), 2);
+        } else {
+          mpz_add_ui(r_min.get(), i.get(), 1);
+          mpz_set(r_count.get(), i.get());
+        }
+        const std::size_t bytes = (mpz_sizeinbase(r_count.get(), 2) + 64 + 7) / 8;
+        std::vector<uint8_t> drawn(bytes);
+        replay.ObtenerBloque(drawn.data(), static_cast<uint32_t>(bytes));
+        TMegaNum r;
+        mpz_import(r.get(), bytes, 1, 1, 0, 0, drawn.data());
+        mpz_fdiv_r(r.get(), r.get(), r_count.get());
+        mpz_add(r.get(), r.get(), r_min.get());
+
+        TMegaNum n;
+        for (uint32_t k = 0; k < 4 * bits; ++k) {
+          mpz_mul(n.get(), r.get(), q.get());
+          mpz_mul_2exp(n.get(), n.get(), 1);
+          mpz_add_ui(n.get(), n.get(), 1);
+          if (mpz_probab_prime_p(n.get(), kGmpRounds) != 0) break;
+          mpz_add_ui(r.get(), r.get(), 1);
+        }
+        ASSERT_EQ(p.Comparar(n), 0) << bits << " " << top_two << " seed " << int{seed};
+      }
+    }
+  }
+}
+
 TEST(ProvablePrime, TheSameBytesGiveTheSamePrimeAndStepsAreTold) {
   SeededGenerator a(5), b(5), c(6);
   CountingSteps steps;
