@@ -24,7 +24,7 @@ TEST(RsaKeyGeneration, ModulusOfExactlyTheAskedBitsAndTheSameKeyForTheSameBytes)
     EXPECT_EQ(mpz_cmp_ui(a.E().get(), 65537), 0);
     EXPECT_EQ(a.P().Bits(), (bits + 1) / 2);
     EXPECT_EQ(a.Q().Bits(), bits / 2);
-    // Both primes (nettle proves them; GMP's test agrees).
+    // Both primes (the search proves them; GMP's test agrees).
     EXPECT_NE(mpz_probab_prime_p(a.P().get(), 30), 0);
     EXPECT_NE(mpz_probab_prime_p(a.Q().get(), 30), 0);
     // The flag adds a pairwise test and draws more, the key is the same.
