@@ -29,12 +29,19 @@ constexpr uint32_t kWindowPerBit = 4;
 constexpr uint32_t kMaxWindows = 1000;
 constexpr uint32_t kMaxSmallDraws = 100000;
 
-// The bases tried for the gcd condition of the proof.  A prime n fails it
-// with base a only when a^((n-1)/q) = 1, which happens with probability
-// about 1/q; a composite number is refused by the first base.
+// The bases tried for the gcd condition of the proof, which holds for any
+// one base that meets it.  A prime n fails it with base a only when
+// a^((n-1)/q) = 1, which happens with probability about 1/q, so the later
+// bases almost never run.
 constexpr unsigned kProofBases[] = {2, 3, 5, 7, 11, 13, 17, 19};
 
 [[noreturn]] void stuck() { throw VelmException(code::key_generation); }
+
+// Wipes a byte vector when it goes out of scope, on every path.
+struct WipeOnExit {
+  std::vector<uint8_t>& bytes;
+  ~WipeOnExit() { secure_wipe(bytes.data(), bytes.size()); }
+};
 
 // How many small primes sieve candidates of `bits` bits: those below
 // bits^2 / 16, which balances the cost of the sieve against the
@@ -50,10 +57,7 @@ std::size_t sieve_prime_count(uint32_t bits) {
 void random_below(mpz_ptr out, mpz_srcptr range, TRandGen& generator) {
   const std::size_t bytes = (mpz_sizeinbase(range, 2) + 64 + 7) / 8;
   std::vector<uint8_t> drawn(bytes);
-  struct Wipe {
-    std::vector<uint8_t>& v;
-    ~Wipe() { secure_wipe(v.data(), v.size()); }
-  } wipe{drawn};
+  const WipeOnExit wipe{drawn};
   generator.ObtenerBloque(drawn.data(), static_cast<uint32_t>(bytes));
   mpz_import(out, bytes, 1, 1, 0, 0, drawn.data());
   mpz_fdiv_r(out, out, range);
@@ -93,8 +97,8 @@ struct ProofScratch {
 
 // Whether n = 2rq + 1 is proven prime, for a prime q with n < 8q^3.
 // Composite numbers are all refused; a prime is refused only when every
-// base fails the gcd condition, or when the square test is met by chance,
-// each with probability about 1/q.
+// base fails the gcd condition (about q^-8) or when y^2 - 4x below happens
+// to be a square, both negligible (docs/rsa.md).
 bool pocklington_proves(mpz_srcptr n, mpz_srcptr r, mpz_srcptr q, ProofScratch& s) {
   mpz_mul_2exp(s.exponent.get(), r, 1);  // (n - 1) / q
   bool proven = false;
@@ -151,10 +155,7 @@ void pocklington_prime(mpz_ptr p, uint32_t bits, bool top_two_bits, TRandGen& ge
   mpz_sub_ui(r_max.get(), r_max.get(), 1);
 
   std::vector<uint8_t> composite(std::size_t{kWindowPerBit} * bits);
-  struct Wipe {
-    std::vector<uint8_t>& v;
-    ~Wipe() { secure_wipe(v.data(), v.size()); }
-  } wipe{composite};
+  const WipeOnExit wipe{composite};
   TMegaNum r0, r, n;
   ProofScratch scratch;
   for (uint32_t window = 0; window < kMaxWindows; ++window) {
