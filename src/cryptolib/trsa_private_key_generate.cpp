@@ -1,10 +1,6 @@
 // The generating constructor of TRSAPrivateKey.
-#include <nettle/rsa.h>
-
-#include <initializer_list>
-
 #include "cryptolib/codes.h"
-#include "cryptolib/random/nettle_random.h"
+#include "cryptolib/rsa/provable_prime.h"
 #include "cryptolib/rsa/rsa_key_checks.h"
 #include "cryptolib/rsa/rsa_limits.h"
 #include "cryptolib/trsa_private_key.h"
@@ -12,60 +8,41 @@
 
 namespace {
 
-// nettle's key structs for the length of one generation; wiped and freed
-// on every path.
-struct GeneratedKey {
-  GeneratedKey() {
-    rsa_public_key_init(&pub);
-    rsa_private_key_init(&key);
-  }
-  ~GeneratedKey() {
-    for (mpz_ptr x : {pub.n, pub.e, key.d, key.p, key.q, key.a, key.b, key.c}) zarvo::wipe_mpz(x);
-    rsa_private_key_clear(&key);
-    rsa_public_key_clear(&pub);
-  }
-  GeneratedKey(const GeneratedKey&) = delete;
-  GeneratedKey& operator=(const GeneratedKey&) = delete;
+// Bounds on redrawing a prime whose P - 1 shares a factor with E (once in
+// 65537 draws) and on redrawing the pair (P = Q, never met with random
+// bytes): beyond them the generator's bytes cannot be random.
+constexpr int kMaxPrimeDraws = 100;
+constexpr int kMaxPairDraws = 100;
 
-  rsa_public_key pub;
-  rsa_private_key key;
+// Passes the steps of the prime search on to the caller's callback.
+class CallbackSteps final : public zarvo::rsa::PrimeSearchSteps {
+ public:
+  explicit CallbackSteps(TCallbackGeneracionPrimos callback) noexcept : callback_(callback) {}
+  void step() override { tell(rcgpBuscando); }
+  void tell(ERazonCallbackGeneracionPrimos reason) const {
+    if (callback_ != nullptr) callback_(reason);
+  }
+
+ private:
+  TCallbackGeneracionPrimos callback_;
 };
 
-// Turns nettle's progress characters into ERazonCallbackGeneracionPrimos.
-// nettle is C: an exception from the callback is held here and raised
-// after rsa_generate_keypair has returned.
-struct ProgressRelay {
-  TCallbackGeneracionPrimos callback;
-  int failure = 0;
-
-  static void progress(void* ctx, int c) noexcept {
-    auto* self = static_cast<ProgressRelay*>(ctx);
-    if (self->failure != 0) return;
-    ERazonCallbackGeneracionPrimos reason;
-    switch (c) {
-      case 'c':
-        reason = rcgpPrimoRechazado;
-        break;
-      case '\n':
-        reason = rcgpPrimoAceptado;
-        break;
-      case 'b':
-      case '?':
-        reason = rcgpParRechazado;
-        break;
-      default:
-        reason = rcgpBuscando;
-        break;
+// A proven prime of `bits` bits, its two top bits set, with gcd(P - 1, E) = 1.
+void rsa_prime(TMegaNum& p, uint32_t bits, const TMegaNum& e, TRandGen& generator,
+               CallbackSteps& steps) {
+  TMegaNum p1, g;
+  for (int draw = 0; draw < kMaxPrimeDraws; ++draw) {
+    zarvo::rsa::provable_prime(p.get(), bits, true, generator, &steps);
+    mpz_sub_ui(p1.get(), p.get(), 1);
+    mpz_gcd(g.get(), p1.get(), e.get());
+    if (mpz_cmp_ui(g.get(), 1) == 0) {
+      steps.tell(rcgpPrimoAceptado);
+      return;
     }
-    try {
-      self->callback(reason);
-    } catch (const VelmException& e) {
-      self->failure = e.Codigo() != 0 ? e.Codigo() : zarvo::code::internal;
-    } catch (...) {
-      self->failure = zarvo::code::internal;
-    }
+    steps.tell(rcgpPrimoRechazado);
   }
-};
+  throw VelmException(zarvo::code::key_generation);
+}
 
 }  // namespace
 
@@ -77,27 +54,31 @@ TRSAPrivateKey::TRSAPrivateKey(TRandGen& generator, uint32_t bits, bool comproba
   if (!(probabilidad >= 0.0 && probabilidad <= 1.0))
     throw VelmException(zarvo::code::key_generation);
 
-  GeneratedKey made;
-  mpz_set_ui(made.pub.e, kPublicExponent);
-  zarvo::NettleRandom random(generator);
-  ProgressRelay relay{callback};
-  const int ok =
-      rsa_generate_keypair(&made.pub, &made.key, &random, &zarvo::NettleRandom::draw,
-                           callback != nullptr ? &relay : nullptr,
-                           callback != nullptr ? &ProgressRelay::progress : nullptr, bits, 0);
-  random.rethrow_failure();
-  if (relay.failure != 0) throw VelmException(relay.failure);
-  if (ok == 0 || mpz_sizeinbase(made.pub.n, 2) != bits)
-    throw VelmException(zarvo::code::key_generation);
+  // P of ceil(bits / 2) bits and Q of floor(bits / 2), each at least
+  // 1.5 times a power of two, so that N = PQ has exactly `bits` bits.
+  mpz_set_ui(e_.get(), kPublicExponent);
+  CallbackSteps steps(callback);
+  bool paired = false;
+  for (int pair = 0; pair < kMaxPairDraws && !paired; ++pair) {
+    rsa_prime(p_, (bits + 1) / 2, e_, generator, steps);
+    rsa_prime(q_, bits / 2, e_, generator, steps);
+    // qInv exists unless P = Q.
+    paired = mpz_invert(qinv_.get(), q_.get(), p_.get()) != 0;
+    if (!paired) steps.tell(rcgpParRechazado);
+  }
+  if (!paired) throw VelmException(zarvo::code::key_generation);
 
-  mpz_set(n_.get(), made.pub.n);
-  mpz_set(e_.get(), made.pub.e);
-  mpz_set(d_.get(), made.key.d);
-  mpz_set(p_.get(), made.key.p);
-  mpz_set(q_.get(), made.key.q);
-  mpz_set(dp_.get(), made.key.a);
-  mpz_set(dq_.get(), made.key.b);
-  mpz_set(qinv_.get(), made.key.c);
+  mpz_mul(n_.get(), p_.get(), q_.get());
+  if (mpz_sizeinbase(n_.get(), 2) != bits) throw VelmException(zarvo::code::key_generation);
+  // D = E^-1 mod (P - 1)(Q - 1); dP and dQ its residues.
+  TMegaNum p1, q1, phi;
+  mpz_sub_ui(p1.get(), p_.get(), 1);
+  mpz_sub_ui(q1.get(), q_.get(), 1);
+  mpz_mul(phi.get(), p1.get(), q1.get());
+  if (mpz_invert(d_.get(), e_.get(), phi.get()) == 0)
+    throw VelmException(zarvo::code::key_generation);
+  mpz_fdiv_r(dp_.get(), d_.get(), p1.get());
+  mpz_fdiv_r(dq_.get(), d_.get(), q1.get());
   try {
     check_private_values(n_, e_, d_, p_, q_, dp_, dq_, qinv_);
   } catch (const VelmException&) {

@@ -84,7 +84,8 @@ TEST(RsaMakeKeys, SizesTheGeneratorRefusesGiveTheKeyGenerationCode) {
 }
 
 TEST(RsaMakeKeys, KeysHaveExactlyTheAskedBitsAndExponent65537) {
-  for (uint32_t bits : {512u, 513u, 1024u}) {
+  // 1032 and 2056: whole bytes, with factors of 516 and 1028 bits.
+  for (uint32_t bits : {512u, 513u, 1024u, 1032u, 2056u}) {
     const Made m = make_keys(bits, bits / 2, bits, static_cast<int32_t>(bits) * -7);
     ASSERT_EQ(m.code, ZARVO_OK) << bits;
     EXPECT_TRUE(m.guards_intact);

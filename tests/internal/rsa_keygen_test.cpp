@@ -24,7 +24,7 @@ TEST(RsaKeyGeneration, ModulusOfExactlyTheAskedBitsAndTheSameKeyForTheSameBytes)
     EXPECT_EQ(mpz_cmp_ui(a.E().get(), 65537), 0);
     EXPECT_EQ(a.P().Bits(), (bits + 1) / 2);
     EXPECT_EQ(a.Q().Bits(), bits / 2);
-    // Both primes (nettle proves them; GMP's test agrees).
+    // Both primes (the search proves them; GMP's test agrees).
     EXPECT_NE(mpz_probab_prime_p(a.P().get(), 30), 0);
     EXPECT_NE(mpz_probab_prime_p(a.Q().get(), 30), 0);
     // The flag adds a pairwise test and draws more, the key is the same.
@@ -76,4 +76,36 @@ TEST(RsaKeyGeneration, AFailingGeneratorEndsTheCallWithItsCode) {
   // With the pairwise test, the draw after the key's own fails.
   FailingGenerator late(probe.drawn, 77);
   EXPECT_EQ(code_of([&] { TRSAPrivateKey k(late, 1024, true, 0.9999, nullptr); }), 77);
+}
+
+TEST(RsaKeyGeneration, EveryFactorOfEveryAcceptedSizeIsPrimeByGmp) {
+  // The ends of the range, odd sizes whose halves differ in length, and
+  // sizes that are not whole bytes; each factor checked with GMP's test at
+  // 50 rounds, independently of the proof the search made.
+  std::vector<uint32_t> sizes = {512, 513, 1000, 1032, 2048, 2056, 3071};
+#if !defined(ZARVO_SANITIZED)
+  sizes.push_back(4096);
+#endif
+  SeededGenerator g(9);
+  for (uint32_t bits : sizes) {
+    const TRSAPrivateKey key(g, bits, false, 0.9999, nullptr);
+    EXPECT_EQ(key.N().Bits(), bits);
+    EXPECT_EQ(key.P().Bits(), (bits + 1) / 2);
+    EXPECT_EQ(key.Q().Bits(), bits / 2);
+    EXPECT_NE(mpz_probab_prime_p(key.P().get(), 50), 0) << bits;
+    EXPECT_NE(mpz_probab_prime_p(key.Q().get(), 50), 0) << bits;
+    EXPECT_NE(mpz_cmp(key.P().get(), key.Q().get()), 0) << bits;
+  }
+}
+
+TEST(RsaKeyGeneration, AStuckGeneratorGivesTheKeyGenerationCode) {
+  // A generator of zeros makes the same choice at every draw: either a
+  // start whose search cannot succeed or P = Q, redrawn to no end.  Both
+  // are given up with the key-generation code instead of hanging.
+  for (uint32_t bits : {512u, 513u}) {
+    FixedGenerator zeros({});
+    EXPECT_EQ(code_of([&] { TRSAPrivateKey k(zeros, bits, false, 0.9999, nullptr); }),
+              zarvo::code::key_generation)
+        << bits;
+  }
 }

@@ -1,9 +1,10 @@
 """Keys, ciphertexts and signatures of libzarvo against Python's
 `cryptography`, through the record format of docs/rsa-records.md.
 
-For 512, 1024, 2048 and 3072 bits: a pair from Zarvo_MakeKeys is read with
-the documentation's own Python example and loaded into cryptography (which
-checks the key); Zarvo's OAEP ciphertexts decrypt there and cryptography's
+For 512, 777, 1024, 1032, 2048, 2056 and 3072 bits: a pair from
+Zarvo_MakeKeys is read with the documentation's own Python example and
+loaded into cryptography with its key checks on (OpenSSL's, which test both
+factors for primality); Zarvo's OAEP ciphertexts decrypt there and cryptography's
 decrypt here; Zarvo's hash signatures verify there as raw PKCS #1 v1.5 and
 give back the signed digest.
 
@@ -92,7 +93,7 @@ def oaep():
     return padding.OAEP(mgf=padding.MGF1(hashes.SHA1()), algorithm=hashes.SHA1(), label=None)
 
 
-for bits in (512, 1024, 2048, 3072):
+for bits in (512, 777, 1024, 1032, 2048, 2056, 3072):
     pub_buf = ctypes.create_string_buffer(bits)
     priv_buf = ctypes.create_string_buffer(2 * bits)
     err = ctypes.c_int(-1)
@@ -110,7 +111,8 @@ for bits in (512, 1024, 2048, 3072):
           "%d: the documented writer gives the same private text" % bits)
     check(example["public_key_text"](n, e) == pub_text,
           "%d: the documented writer gives the same public text" % bits)
-    # cryptography checks the key as it loads it.
+    # cryptography checks the key as it loads it (unsafe_skip_rsa_key_validation
+    # stays off): among other things that P and Q are prime.
     key = rsa.RSAPrivateNumbers(v["p"], v["q"], v["d"], v["dp"], v["dq"], v["qinv"],
                                 rsa.RSAPublicNumbers(e, n)).private_key()
     k = (bits + 7) // 8
