@@ -132,12 +132,13 @@ TEST(RsaSigning, KeysOfTheWrongKindAndBadSignatures) {
 }
 
 // The room checks of Zarvo_DecryptHash, with the signatures of
-// tests/oracle/rsa_crafted.py: a key with E = 3 made so that a 28-byte
-// signature record recovers to a chosen number of bytes.
+// tests/oracle/rsa_crafted.py: keys with E = 3 made so that a short
+// signature record (28 bytes at 512 bits, 49 at 1024) recovers to a chosen
+// number of bytes.
 TEST(RsaSigning, RecoveredDataThatWouldNotFitGivesThreeAndKeepsTheText) {
   std::map<std::string, std::vector<std::string>> cases;
   for (const auto& f : read_fields("rsa_crafted.txt")) cases[f[1]] = f;
-  ASSERT_EQ(cases.size(), 4u);
+  ASSERT_EQ(cases.size(), 6u);
 
   // 40 bytes from a 28-byte record: more than the record had.
   Outcome r = recover(cases["longer_than_record"][3], cases["longer_than_record"][2]);
@@ -162,5 +163,27 @@ TEST(RsaSigning, RecoveredDataThatWouldNotFitGivesThreeAndKeepsTheText) {
   r = recover(cases["short_text_fits"][3], cases["short_text_fits"][2]);
   EXPECT_EQ(r.code, ZARVO_OK);
   EXPECT_EQ(unb64(r.text), from_hex(cases["short_text_fits"][4]));
+  EXPECT_TRUE(r.guard_intact);
+}
+
+// What decides is the room of the input text, not the signature record's
+// length: a 43-byte signature number (its record 49 bytes, its text 68
+// characters) that recovers 51 bytes, whose 68-character text and NUL fill
+// the 69 bytes exactly.  One byte more needs 73.
+TEST(RsaSigning, ShortSignaturesRecoverWhenTheResultFits) {
+  std::map<std::string, std::vector<std::string>> cases;
+  for (const auto& f : read_fields("rsa_crafted.txt")) cases[f[1]] = f;
+  const auto& fits = cases.at("more_than_record_fits");
+  ASSERT_EQ(fits[3].size(), 68u);
+  Outcome r = recover(fits[3], fits[2]);
+  EXPECT_EQ(r.code, ZARVO_OK);
+  EXPECT_EQ(unb64(r.text), from_hex(fits[4]));
+  EXPECT_EQ(r.text.size(), 68u);
+  EXPECT_TRUE(r.guard_intact);
+
+  const auto& too_long = cases.at("more_than_record_too_long");
+  r = recover(too_long[3], too_long[2]);
+  EXPECT_EQ(r.code, ZARVO_E_ARGUMENT);
+  EXPECT_EQ(r.text, too_long[3]);
   EXPECT_TRUE(r.guard_intact);
 }
