@@ -35,7 +35,7 @@ extern "C" void ZARVO_CALL Zarvo_EncryptHash(char* text, uint32_t textSize,
         ScratchBlock dataScratch(textLength + 1);
         const uint32_t d = decode_text(text, textLength, dataScratch);
         const auto key = read_key<TRSAPrivateKey>(privateKeyText, keyLength, keyScratch);
-        const TRSACipher cipher(key.N(), key.D());
+        const TRSACipher cipher(key);
         const TMegaNum signature = cipher.Encriptar(generator, dataScratch.data(), d);
         write_number(signature, text, textSize);
       });

@@ -187,3 +187,29 @@ TEST(RsaSigning, ShortSignaturesRecoverWhenTheResultFits) {
   EXPECT_EQ(r.text, too_long[3]);
   EXPECT_TRUE(r.guard_intact);
 }
+
+// Keys whose P is a product of two primes (tests/oracle/rsa_composite_factor.py)
+// pass every check of the record, but D is not their private exponent.
+// Signing with one stores 103 and leaves the text alone, as decryption
+// does; a signature that does not verify is never reported as a success.
+TEST(RsaSigning, KeysWithACompositeFactorGiveOneHundredThree) {
+  const auto keys = read_fields("rsa_composite_factor.txt");
+  ASSERT_EQ(keys.size(), 5u);
+  for (const auto& f : keys) {
+    const auto bits = static_cast<uint32_t>(std::stoul(f[1]));
+    const std::string& private_text = f[2];
+    const std::string& public_text = f[3];
+    SCOPED_TRACE(std::to_string(bits) + " bits");
+    const std::string data = b64(pattern(20, 7));
+    const Outcome s = sign(data, private_text, bits);
+    EXPECT_EQ(s.code, ZARVO_E_DECRYPT);
+    EXPECT_EQ(s.text, data);
+    EXPECT_TRUE(s.guard_intact);
+
+    const Outcome c = encrypt(data, public_text, bits);
+    ASSERT_EQ(c.code, ZARVO_OK);
+    const Outcome p = decrypt(c.text, private_text);
+    EXPECT_EQ(p.code, ZARVO_E_DECRYPT);
+    EXPECT_EQ(p.text, c.text);
+  }
+}
