@@ -2,8 +2,7 @@
 
 namespace zarvo::rsa {
 
-void limbs_to_octets(const mp_limb_t* limbs, std::size_t n, uint8_t* out,
-                     std::size_t k) noexcept {
+void limbs_to_octets(const mp_limb_t* limbs, std::size_t n, uint8_t* out, std::size_t k) noexcept {
   constexpr std::size_t kLimbBytes = sizeof(mp_limb_t);
   for (std::size_t i = 0; i < k; ++i) {
     // i counts bytes from the least significant end; whether a byte lies
