@@ -48,16 +48,14 @@ TMegaNum TRSACipher::Encriptar(TRandGen& /*generator*/, const uint8_t* data, uin
     mpz_powm_sec(s.get(), m.get(), exponent_.get(), n_.get());
     return s;
   }
-  // The root comes out as k bytes, and from here on it is the signature:
-  // public.
+  // The private operation has checked that the root raised to E gives the
+  // block back (modulo P and Q, so modulo N), or raised the decryption
+  // code.  The root comes out as k bytes, and from here on it is the
+  // signature: public.
   zarvo::ScratchBlock root(k);
   key_->RaizPrivada(m, root.data());
   ZARVO_CT_DECLASSIFY(root.data(), k);
   zarvo::rsa::from_octets(s.get(), root.data(), k);
-  // s^E must give the block back, or the signature is not returned.
-  TMegaNum back;
-  mpz_powm(back.get(), s.get(), exponent_.get(), n_.get());
-  if (mpz_cmp(back.get(), m.get()) != 0) throw VelmException(zarvo::code::decrypt);
   return s;
 }
 

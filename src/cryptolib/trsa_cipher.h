@@ -10,9 +10,9 @@
 // raw PKCS #1 v1.5 signature.
 //
 // Built from a private key, TRSACipher signs through the key's private
-// operation (rsa_crt.h: CRT, blinded, checked, over GMP's mpn_sec_*) and
-// then checks the signature once more with the public exponent, so that a
-// signature it returns always verifies.  Built from a modulus and one
+// operation (rsa_crt.h: CRT, blinded, over GMP's mpn_sec_*), which checks
+// its finished root with the public exponent, so that a signature it
+// returns always verifies.  Built from a modulus and one
 // exponent it is the bare operation, mpz_powm_sec with that exponent: no
 // CRT, no blinding (that needs E) and no check.  The exports sign with the
 // first; see docs/rsa.md.
@@ -39,8 +39,8 @@ class TRSACipher {
   // Pads the n bytes at data (n may be 0) and raises the block to the
   // exponent.  Longer than MaximoDatos(): the message-too-long code.  The
   // padding is deterministic, so generator is not drawn from.  With a key:
-  // the decryption code when the private operation's check fails or the
-  // signature raised to E is not the block.
+  // the decryption code when the signature raised to E is not the block
+  // (a fault, or a key whose numbers agree but are not an RSA key).
   TMegaNum Encriptar(TRandGen& generator, const uint8_t* data, uint32_t n) const;
 
  private:

@@ -64,10 +64,20 @@ void CrtKey::make_pair(TRandGen& generator) const {
     TMegaNum unblind;
     mpz_mul(unblind.get(), inverse.get(), s.get());
     mpz_mod(unblind.get(), unblind.get(), n_.get());
-    TMegaNum blind;
-    mpz_powm_sec(blind.get(), r.get(), e_.get(), n_.get());
+    // r^E by mpn_sec_powm over exactly E's bits (public), where
+    // mpz_powm_sec would run over whole limbs of it: for E = 65537, 17
+    // steps instead of 64.
+    const auto ebits = static_cast<mp_bitcnt_t>(e_.Bits());
+    const mp_size_t en = limbs(e_);
+    const mp_size_t itch = mpn_sec_powm_itch(nn, ebits, nn);
+    ScratchBlock scratch(static_cast<std::size_t>(nn + en + itch) * sizeof(Limb));
+    Limb* base = reinterpret_cast<Limb*>(scratch.data());
+    Limb* ep = base + nn;
+    Limb* tp = ep + en;
+    put(base, nn, r);
+    put(ep, en, e_);
     pair_.assign(static_cast<std::size_t>(2 * nn), Limb{0});
-    put(pair_.data(), nn, blind);
+    mpn_sec_powm(pair_.data(), base, nn, ep, ebits, mpz_limbs_read(n_.get()), nn, tp);
     put(pair_.data() + nn, nn, unblind);
     return;
   }
@@ -82,11 +92,17 @@ void CrtKey::take_pair(TRandGen& generator, Limb* blind, Limb* unblind) const {
   const Limb* np = mpz_limbs_read(n_.get());
 
   std::lock_guard<std::mutex> lock(mutex_);
-  if (pair_.empty()) make_pair(generator);
+  if (pair_.empty()) {
+    make_pair(generator);
+  } else if (pair_used_) {
+    // Renewed on the way out rather than after use, so that a key read for
+    // one operation (as every export call does) never squares for nothing.
+    sqr_mod(pair_.data(), np, nn, product, tp);
+    sqr_mod(pair_.data() + nn, np, nn, product, tp);
+  }
+  pair_used_ = true;
   std::memcpy(blind, pair_.data(), static_cast<std::size_t>(nn) * sizeof(Limb));
   std::memcpy(unblind, pair_.data() + nn, static_cast<std::size_t>(nn) * sizeof(Limb));
-  sqr_mod(pair_.data(), np, nn, product, tp);
-  sqr_mod(pair_.data() + nn, np, nn, product, tp);
 }
 
 TMegaNum CrtKey::root(const TMegaNum& x, TRandGen& generator) const {
@@ -188,23 +204,32 @@ void CrtKey::root(const TMegaNum& x, TRandGen& generator, uint8_t* out, std::siz
   const Limb carry = mpn_add_n(root, root, m2, qn);
   mpn_sec_add_1(root + qn, root + qn, pn, carry, tp);
 
-  // 4. m'^E must be c modulo P and modulo Q, which is m'^E = c modulo N at
-  // half the cost.  The comparisons read every limb.
+  // m' is below N, so its limbs past nn are zero; anything else is a fault.
   Limb mismatch = 0;
+  for (mp_size_t i = nn; i < pn + qn; ++i) mismatch |= root[i];
+
+  // 4. The root is m' * r^-1 mod N, nn limbs whose top ones may be zero.
+  mul_mod(root, root, unblind, np, nn, wide, tp);
+
+  // 5. The root raised to E must give x back, checked modulo P and modulo
+  // Q (by the CRT the same as modulo N, at half the cost).  The check is on
+  // the finished root, so it covers the blinding pair and the last
+  // multiplication as well as the CRT; a fault or a bad key never lets a
+  // wrong root out, and a signature that is returned always verifies.  The
+  // comparisons read every limb.
+  put(c, nn, x);
   for (const auto& [fp, fn] : {std::pair{pp, pn}, std::pair{qp, qn}}) {
     mpn_sec_powm(check, root, nn, ep, ebits, fp, fn, tp);
     std::memcpy(wide, c, static_cast<std::size_t>(nn) * sizeof(Limb));
     mpn_sec_div_r(wide, nn, fp, fn, tp);
     for (mp_size_t i = 0; i < fn; ++i) mismatch |= check[i] ^ wide[i];
   }
-  for (mp_size_t i = nn; i < pn + qn; ++i) mismatch |= root[i];
   // Whether the check passed is public.
   ZARVO_CT_DECLASSIFY(&mismatch, sizeof mismatch);
   if (mismatch != 0) throw VelmException(code::decrypt);
 
-  // 5. The root is m' * r^-1 mod N, nn limbs whose top ones may be zero,
-  // written out as the k-byte block without a look at which.
-  mul_mod(root, root, unblind, np, nn, wide, tp);
+  // The k-byte block, written without a look at which of the top limbs
+  // are zero.
   limbs_to_octets(root, static_cast<std::size_t>(nn), out, k);
 }
 

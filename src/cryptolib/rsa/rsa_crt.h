@@ -5,16 +5,17 @@
 //   1. c = x * r^E mod N, for the blinding factor r;
 //   2. m1 = c^dP mod P and m2 = c^dQ mod Q, each to a fixed exponent length;
 //   3. m' = m2 + Q * (qInv * (m1 - m2) mod P);
-//   4. m'^E must give c back, checked modulo P and modulo Q (by the CRT the
-//      same as modulo N, at half the cost), else the decryption code is
-//      raised: a fault in the computation or a bad key never leaks a wrong
-//      root;
-//   5. the root is m' * r^-1 mod N.
+//   4. the root is m' * r^-1 mod N;
+//   5. the root raised to E must give x back, checked modulo P and modulo Q
+//      (by the CRT the same as modulo N, at half the cost), else the
+//      decryption code is raised: a fault anywhere in the computation or a
+//      bad key never leaks a wrong root, and a signature made with root()
+//      always verifies.
 //
 // The pair (r^E, r^-1) is made once per key, with a single inversion whose
 // input is itself blinded, and after each use both halves are squared,
 // which gives the pair of r^2: each operation has a new factor without an
-// inversion of its own.  The pair is taken and renewed under a lock, so a
+// inversion of its own.  The pair is renewed and taken under a lock, so a
 // key may serve several threads at once.
 //
 // Every secret value, the pair included, lives in limb arrays of a fixed
@@ -58,8 +59,9 @@ class CrtKey {
   TMegaNum root(const TMegaNum& x, TRandGen& generator) const;
 
  private:
-  // Copies the current pair to blind and unblind (the limb count of N
-  // each), then renews it.
+  // Copies a pair no operation has used yet to blind and unblind (the limb
+  // count of N each): the first one made, or the squares of the last one
+  // used.
   void take_pair(TRandGen& generator, mp_limb_t* blind, mp_limb_t* unblind) const;
   void make_pair(TRandGen& generator) const;
 
@@ -75,6 +77,7 @@ class CrtKey {
   // r^E mod N, then r^-1 mod N, each as many limbs as N; empty until the
   // first operation, wiped when the key goes.
   mutable std::vector<mp_limb_t> pair_;
+  mutable bool pair_used_ = false;  // pair_ has served an operation
 };
 
 }  // namespace zarvo::rsa
