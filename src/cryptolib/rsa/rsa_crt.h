@@ -13,9 +13,9 @@
 //      always verifies.
 //
 // The pair (r^E, r^-1) is made once per key, with a single inversion whose
-// input is itself blinded, and after each use both halves are squared,
-// which gives the pair of r^2: each operation has a new factor without an
-// inversion of its own.  The pair is renewed and taken under a lock, so a
+// input is itself blinded, and before each later operation both halves are
+// squared, which gives the pair of r^2: each operation has a new factor
+// without an inversion of its own.  The pair is renewed and taken under a lock, so a
 // key may serve several threads at once.
 //
 // Every secret value, the pair included, lives in limb arrays of a fixed
