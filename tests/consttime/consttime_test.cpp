@@ -2,9 +2,10 @@
 // binary only that way), every secret below is marked undefined before the
 // code under test sees it, so any conditional jump or memory index that
 // depends on a secret is reported and fails the run; the code itself marks
-// as public only the success flag and the length of its output
-// (ZARVO_CT_DECLASSIFY).  The test then marks the results it checks as
-// defined.  Outside valgrind the marks do nothing and the cases still
+// as public only what is meant to be (zarvo::ct::declassify): the success
+// flag and the length of a decryption's output, whether the check of a root
+// passed, a finished signature.  The test then marks the results it checks
+// as defined.  Outside valgrind the marks do nothing and the cases still
 // check the results.
 #include <gmp.h>
 #include <gtest/gtest.h>
