@@ -109,11 +109,11 @@ void Decrypt2048_OpenSSL(benchmark::State& state) {
 }
 #endif
 
-// Type 1 signing of a 20-byte digest: Zarvo with N and D only, OpenSSL
-// with its CRT key (raw PKCS #1 v1.5 signing, no DigestInfo).
+// Type 1 signing of a 20-byte digest, both sides with their CRT keys (raw
+// PKCS #1 v1.5 signing, no DigestInfo).
 void SignType1_2048_Zarvo(benchmark::State& state) {
   TYarrow generator;
-  const TRSACipher cipher(zarvo_key().N(), zarvo_key().D());
+  const TRSACipher cipher(zarvo_key());
   for (auto _ : state) {
     TMegaNum s = cipher.Encriptar(generator, kMessage.data(), 20);
     benchmark::DoNotOptimize(s.get());

@@ -11,19 +11,27 @@
 
 // The constant-time checks run the secret-handling code under valgrind's
 // memcheck with every secret marked undefined, so that a branch or a memory
-// index that depends on one is reported.  Test builds with
-// ZARVO_CONSTTIME_VALIDATION mark, with ZARVO_CT_DECLASSIFY, the few values
-// that are meant to become public once computed: the success flag of a
-// decryption and the length of its output.  In every other build the macro
-// does nothing.
+// index that depends on one is reported.  The code itself marks, with
+// declassify, each point where a value computed from secrets is meant to
+// become public: the success flag of a decryption and the length of its
+// output, whether a result check passed, a finished signature.  In test
+// builds (ZARVO_CONSTTIME_VALIDATION) that marks the bytes defined; in every
+// other build it is nothing.  Because the marks are in the code rather than
+// in suppressions that name functions, they hold whatever the optimiser
+// inlines.
 #if defined(ZARVO_CONSTTIME_VALIDATION)
 #include <valgrind/memcheck.h>
-#define ZARVO_CT_DECLASSIFY(address, size) VALGRIND_MAKE_MEM_DEFINED((address), (size))
-#else
-#define ZARVO_CT_DECLASSIFY(address, size) ((void)0)
 #endif
 
 namespace zarvo::ct {
+
+// The size bytes at address are public from here on.
+inline void declassify([[maybe_unused]] const void* address,
+                       [[maybe_unused]] std::size_t size) noexcept {
+#if defined(ZARVO_CONSTTIME_VALIDATION)
+  (void)VALGRIND_MAKE_MEM_DEFINED(address, size);
+#endif
+}
 
 inline uint32_t value_barrier(uint32_t x) noexcept {
 #if defined(__GNUC__) || defined(__clang__)
@@ -58,3 +66,6 @@ inline uint32_t bytes_equal(const uint8_t* a, const uint8_t* b, std::size_t n) n
 }
 
 }  // namespace zarvo::ct
+
+// The macro form of declassify, for call sites that read better with it.
+#define ZARVO_CT_DECLASSIFY(address, size) ::zarvo::ct::declassify((address), (size))

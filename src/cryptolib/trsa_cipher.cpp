@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "cryptolib/codes.h"
+#include "cryptolib/constant_time.h"
 #include "cryptolib/rsa/emsa_type1.h"
 #include "cryptolib/record_codec.h"
 #include "cryptolib/rsa/rsa_limits.h"
 #include "cryptolib/rsa/rsa_octets.h"
+#include "cryptolib/trsa_private_key.h"
 #include "frame/scratch.h"
 #include "frame/velm_exception.h"
 
@@ -22,6 +24,8 @@ void check_operation(const TMegaNum& n, const TMegaNum& exponent) {
 }
 
 }  // namespace
+
+TRSACipher::TRSACipher(const TRSAPrivateKey& key) : n_(key.N()), exponent_(key.E()), key_(&key) {}
 
 TRSACipher::TRSACipher(const TMegaNum& n, const TMegaNum& exponent) : n_(n), exponent_(exponent) {
   check_operation(n_, exponent_);
@@ -40,7 +44,18 @@ TMegaNum TRSACipher::Encriptar(TRandGen& /*generator*/, const uint8_t* data, uin
   TMegaNum m;
   zarvo::rsa::from_octets(m.get(), em.data(), k);
   TMegaNum s;
-  mpz_powm_sec(s.get(), m.get(), exponent_.get(), n_.get());
+  if (key_ == nullptr) {
+    mpz_powm_sec(s.get(), m.get(), exponent_.get(), n_.get());
+    return s;
+  }
+  // The private operation has checked that the root raised to E gives the
+  // block back (modulo P and Q, so modulo N), or raised the decryption
+  // code.  The root comes out as k bytes, and from here on it is the
+  // signature: public.
+  zarvo::ScratchBlock root(k);
+  key_->RaizPrivada(m, root.data());
+  ZARVO_CT_DECLASSIFY(root.data(), k);
+  zarvo::rsa::from_octets(s.get(), root.data(), k);
   return s;
 }
 

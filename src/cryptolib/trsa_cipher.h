@@ -1,18 +1,21 @@
-// TRSACipher and TRSADecipher: raw RSA with a modulus and one exponent, no
-// CRT, for signing a byte string and recovering it.
+// TRSACipher and TRSADecipher: raw RSA signing of a byte string and its
+// recovery.
 //
-// TRSACipher is the signing direction, meant for the private exponent: it
-// pads the data as a PKCS #1 v1.5 type 1 block (00 01 FF ... FF 00 data,
-// no DigestInfo) and raises it to the exponent.  TRSADecipher is the
-// recovering direction, meant for the public exponent: it raises the number
-// to the exponent, checks the type 1 block and gives back the data.  So a
-// byte string signed with D comes back byte for byte with E, and the
-// signature verifies anywhere as a raw PKCS #1 v1.5 signature.
+// TRSACipher is the signing direction: it pads the data as a PKCS #1 v1.5
+// type 1 block (00 01 FF ... FF 00 data, no DigestInfo) and raises it to
+// the private exponent.  TRSADecipher is the recovering direction, meant for
+// the public exponent: it raises the number to the exponent, checks the
+// type 1 block and gives back the data.  So a byte string signed with D
+// comes back byte for byte with E, and the signature verifies anywhere as a
+// raw PKCS #1 v1.5 signature.
 //
-// Both exponentiate with mpz_powm_sec, which does not branch on the
-// exponent or index memory by it.  With only N and D there is no way to
-// blind the operation (blinding needs E), so the signing direction relies
-// on mpz_powm_sec alone; see docs/rsa.md.
+// Built from a private key, TRSACipher signs through the key's private
+// operation (rsa_crt.h: CRT, blinded, over GMP's mpn_sec_*), which checks
+// its finished root with the public exponent, so that a signature it
+// returns always verifies.  Built from a modulus and one
+// exponent it is the bare operation, mpz_powm_sec with that exponent: no
+// CRT, no blinding (that needs E) and no check.  The exports sign with the
+// first; see docs/rsa.md.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +23,12 @@
 #include "cryptolib/tmeganum.h"
 #include "cryptolib/trandgen.h"
 
+class TRSAPrivateKey;
+
 class TRSACipher {
  public:
+  // Signs with key, which must outlive the cipher.
+  explicit TRSACipher(const TRSAPrivateKey& key);
   // N odd with 512 to 16384 bits and 0 < exponent < N, else the
   // malformed-record code.
   TRSACipher(const TMegaNum& n, const TMegaNum& exponent);
@@ -31,12 +38,15 @@ class TRSACipher {
 
   // Pads the n bytes at data (n may be 0) and raises the block to the
   // exponent.  Longer than MaximoDatos(): the message-too-long code.  The
-  // padding is deterministic, so generator is not drawn from.
+  // padding is deterministic, so generator is not drawn from.  With a key:
+  // the decryption code when the signature raised to E is not the block
+  // (a fault, or a key whose numbers agree but are not an RSA key).
   TMegaNum Encriptar(TRandGen& generator, const uint8_t* data, uint32_t n) const;
 
  private:
   TMegaNum n_;
-  TMegaNum exponent_;
+  TMegaNum exponent_;  // E with a key, else the signing exponent
+  const TRSAPrivateKey* key_ = nullptr;
 };
 
 class TRSADecipher {

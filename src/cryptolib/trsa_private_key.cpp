@@ -8,7 +8,6 @@
 #include "cryptolib/rsa/eme_oaep.h"
 #include "cryptolib/record_codec.h"
 #include "cryptolib/rsa/rsa_key_checks.h"
-#include "cryptolib/rsa/rsa_octets.h"
 #include "cryptolib/tyarrow.h"
 #include "frame/scratch.h"
 #include "frame/velm_exception.h"
@@ -28,6 +27,11 @@ void TRSAPrivateKey::Guardar(TSalida& out) const {
     write_number(out, x->get());
 }
 
+void TRSAPrivateKey::RaizPrivada(const TMegaNum& x, uint8_t* out) const {
+  TYarrow generator;
+  crt_.root(x, generator, out, TamanoModulo());
+}
+
 TMegaNum TRSAPrivateKey::RaizPrivada(const TMegaNum& x) const {
   TYarrow generator;
   return crt_.root(x, generator);
@@ -37,10 +41,8 @@ uint32_t TRSAPrivateKey::Desencriptar(const TMegaNum& c, uint8_t* out, uint32_t 
   // The ciphertext is public: refusing it early tells nothing about the key.
   if (mpz_cmp(c.get(), n_.get()) >= 0) throw VelmException(zarvo::code::decrypt);
   const std::size_t k = TamanoModulo();
-  const TMegaNum m = RaizPrivada(c);
-
   zarvo::ScratchBlock em(k);
-  zarvo::rsa::to_octets(m.get(), em.data(), k);
+  RaizPrivada(c, em.data());
   zarvo::rsa::OaepDecoded decoded = zarvo::rsa::eme_oaep_decode(em.data(), k);
   // Valid or not, and the message's length, are what the call reveals.
   ZARVO_CT_DECLASSIFY(&decoded, sizeof decoded);

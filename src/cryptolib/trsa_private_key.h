@@ -79,8 +79,14 @@ class TRSAPrivateKey : public TRSAPublicKey {
   // message longer than max: the argument code (3), out untouched.
   uint32_t Desencriptar(const TMegaNum& c, uint8_t* out, uint32_t max) const;
 
-  // x^D mod N through the checked private operation; x must be below N.
-  // Raises the decryption code when the check of the result fails.
+  // x^D mod N through the checked private operation, written as the
+  // TamanoModulo() big-endian bytes at out; x must be below N.  Raises the
+  // decryption code when the check of the result fails.  The root never
+  // becomes a normalised number, so nothing about its leading bytes shows.
+  void RaizPrivada(const TMegaNum& x, uint8_t* out) const;
+
+  // The same root as a number, for a root that is public once made (a
+  // signature, a test): making it a number looks at its top limbs.
   TMegaNum RaizPrivada(const TMegaNum& x) const;
 
  private:

@@ -27,7 +27,7 @@ extern "C" void ZARVO_CALL Zarvo_EncryptWithPublic(char* text, uint32_t textSize
       [&](zarvo::CallStatus&) {
         TYarrow generator;
         const uint32_t keyLength = text_length(publicKeyText);
-        const uint32_t textLength = text_length(text);
+        const uint32_t textLength = text_length(text, textSize);
         ScratchBlock keyScratch(keyLength + 1);
         ScratchBlock dataScratch(textLength + 1);
         const uint32_t d = decode_text(text, textLength, dataScratch);

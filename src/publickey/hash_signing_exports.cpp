@@ -29,13 +29,13 @@ extern "C" void ZARVO_CALL Zarvo_EncryptHash(char* text, uint32_t textSize,
       [&] { return text != nullptr && privateKeyText != nullptr && textSize >= keyBits / 8 + 6; },
       [&](zarvo::CallStatus&) {
         const uint32_t keyLength = text_length(privateKeyText);
-        const uint32_t textLength = text_length(text);
+        const uint32_t textLength = text_length(text, textSize);
         TYarrow generator;
         ScratchBlock keyScratch(keyLength + 1);
         ScratchBlock dataScratch(textLength + 1);
         const uint32_t d = decode_text(text, textLength, dataScratch);
         const auto key = read_key<TRSAPrivateKey>(privateKeyText, keyLength, keyScratch);
-        const TRSACipher cipher(key.N(), key.D());
+        const TRSACipher cipher(key);
         const TMegaNum signature = cipher.Encriptar(generator, dataScratch.data(), d);
         write_number(signature, text, textSize);
       });
@@ -55,13 +55,14 @@ extern "C" void ZARVO_CALL Zarvo_DecryptHash(char* text, const char* publicKeyTe
         const auto key = read_key<TRSAPublicKey>(publicKeyText, keyLength, keyScratch);
         const TRSADecipher decipher(key.N(), key.E());
 
-        const uint32_t r = decipher.Desencriptar(signature, dataScratch.data(), d);
-        // More bytes than the signature record had: nothing was written to
-        // the scratch, and the result would not fit the text.  Code 3, the
-        // text unchanged.
-        if (r > d) throw VelmException(zarvo::code::argument);
-        // The result goes over the input text (textLength + 1 bytes with
-        // its NUL), which a short, non-canonical text may not cover.
-        write_text(dataScratch.data(), r, text, uint64_t{textLength} + 1);
+        // The recovered bytes (at most k - 11) may outnumber the record's:
+        // a signature whose number is short recovers a full block.  They go
+        // to a block of the key's size, and what decides is the room: the
+        // result's text and NUL go over the input text when they fit in its
+        // textLength + 1 bytes, else code 3 and the text unchanged.
+        ScratchBlock recovered(key.TamanoModulo());
+        const uint32_t r = decipher.Desencriptar(signature, recovered.data(),
+                                                 static_cast<uint32_t>(recovered.size()));
+        write_text(recovered.data(), r, text, uint64_t{textLength} + 1);
       });
 }

@@ -14,6 +14,12 @@ uint32_t text_length(const char* text) {
   return static_cast<uint32_t>(n);
 }
 
+uint32_t text_length(const char* text, uint32_t size) {
+  const std::size_t n = strnlen(text, size);
+  if (n == size) throw VelmException(code::argument);
+  return static_cast<uint32_t>(n);
+}
+
 uint32_t decode_text(const char* text, uint32_t length, ScratchBlock& block) {
   uint32_t decoded = 0;
   // The boolean is not consulted: a text that is not Base64 decodes to 0.

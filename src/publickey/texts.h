@@ -12,6 +12,10 @@ namespace zarvo::publickey {
 // strlen(text) as a 32-bit length; a longer text raises code 3.
 uint32_t text_length(const char* text);
 
+// The length of the text in a buffer of size bytes: its NUL must lie inside
+// the buffer, and nothing past it is read.  No NUL there raises code 3.
+uint32_t text_length(const char* text, uint32_t size);
+
 // Decodes the length characters of text into block (which holds at least
 // length + 1 bytes) and returns the decoded byte count.  Nothing decoded:
 // code 5.

@@ -87,7 +87,8 @@ TEST(Digest, PublishedVectorsForBuffersAndFiles) {
     const Outcome buffer = hash_buffer(bytes_of(v.message), v.algorithm);
     EXPECT_EQ(buffer.code, ZARVO_OK);
     EXPECT_EQ(text_to_hex(buffer.text), v.hex);
-    const std::string path = dir.write("v" + std::to_string(i++), bytes_of(v.message));
+    const std::string path =
+        dir.write(std::string("v").append(std::to_string(i++)), bytes_of(v.message));
     const Outcome file = hash_file(path, v.algorithm);
     EXPECT_EQ(file.code, ZARVO_OK);
     EXPECT_EQ(file.text, buffer.text);

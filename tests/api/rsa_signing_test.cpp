@@ -132,12 +132,13 @@ TEST(RsaSigning, KeysOfTheWrongKindAndBadSignatures) {
 }
 
 // The room checks of Zarvo_DecryptHash, with the signatures of
-// tests/oracle/rsa_crafted.py: a key with E = 3 made so that a 28-byte
-// signature record recovers to a chosen number of bytes.
+// tests/oracle/rsa_crafted.py: keys with E = 3 made so that a short
+// signature record (28 bytes at 512 bits, 49 at 1024) recovers to a chosen
+// number of bytes.
 TEST(RsaSigning, RecoveredDataThatWouldNotFitGivesThreeAndKeepsTheText) {
   std::map<std::string, std::vector<std::string>> cases;
   for (const auto& f : read_fields("rsa_crafted.txt")) cases[f[1]] = f;
-  ASSERT_EQ(cases.size(), 4u);
+  ASSERT_EQ(cases.size(), 6u);
 
   // 40 bytes from a 28-byte record: more than the record had.
   Outcome r = recover(cases["longer_than_record"][3], cases["longer_than_record"][2]);
@@ -163,4 +164,52 @@ TEST(RsaSigning, RecoveredDataThatWouldNotFitGivesThreeAndKeepsTheText) {
   EXPECT_EQ(r.code, ZARVO_OK);
   EXPECT_EQ(unb64(r.text), from_hex(cases["short_text_fits"][4]));
   EXPECT_TRUE(r.guard_intact);
+}
+
+// What decides is the room of the input text, not the signature record's
+// length: a 43-byte signature number (its record 49 bytes, its text 68
+// characters) that recovers 51 bytes, whose 68-character text and NUL fill
+// the 69 bytes exactly.  One byte more needs 73.
+TEST(RsaSigning, ShortSignaturesRecoverWhenTheResultFits) {
+  std::map<std::string, std::vector<std::string>> cases;
+  for (const auto& f : read_fields("rsa_crafted.txt")) cases[f[1]] = f;
+  const auto& fits = cases.at("more_than_record_fits");
+  ASSERT_EQ(fits[3].size(), 68u);
+  Outcome r = recover(fits[3], fits[2]);
+  EXPECT_EQ(r.code, ZARVO_OK);
+  EXPECT_EQ(unb64(r.text), from_hex(fits[4]));
+  EXPECT_EQ(r.text.size(), 68u);
+  EXPECT_TRUE(r.guard_intact);
+
+  const auto& too_long = cases.at("more_than_record_too_long");
+  r = recover(too_long[3], too_long[2]);
+  EXPECT_EQ(r.code, ZARVO_E_ARGUMENT);
+  EXPECT_EQ(r.text, too_long[3]);
+  EXPECT_TRUE(r.guard_intact);
+}
+
+// Keys whose P is a product of two primes (tests/oracle/rsa_composite_factor.py)
+// pass every check of the record, but D is not their private exponent.
+// Signing with one stores 103 and leaves the text alone, as decryption
+// does; a signature that does not verify is never reported as a success.
+TEST(RsaSigning, KeysWithACompositeFactorGiveOneHundredThree) {
+  const auto keys = read_fields("rsa_composite_factor.txt");
+  ASSERT_EQ(keys.size(), 5u);
+  for (const auto& f : keys) {
+    const auto bits = static_cast<uint32_t>(std::stoul(f[1]));
+    const std::string& private_text = f[2];
+    const std::string& public_text = f[3];
+    SCOPED_TRACE(std::to_string(bits) + " bits");
+    const std::string data = b64(pattern(20, 7));
+    const Outcome s = sign(data, private_text, bits);
+    EXPECT_EQ(s.code, ZARVO_E_DECRYPT);
+    EXPECT_EQ(s.text, data);
+    EXPECT_TRUE(s.guard_intact);
+
+    const Outcome c = encrypt(data, public_text, bits);
+    ASSERT_EQ(c.code, ZARVO_OK);
+    const Outcome p = decrypt(c.text, private_text);
+    EXPECT_EQ(p.code, ZARVO_E_DECRYPT);
+    EXPECT_EQ(p.text, c.text);
+  }
 }

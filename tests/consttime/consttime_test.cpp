@@ -2,9 +2,10 @@
 // binary only that way), every secret below is marked undefined before the
 // code under test sees it, so any conditional jump or memory index that
 // depends on a secret is reported and fails the run; the code itself marks
-// as public only the success flag and the length of its output
-// (ZARVO_CT_DECLASSIFY).  The test then marks the results it checks as
-// defined.  Outside valgrind the marks do nothing and the cases still
+// as public only what is meant to be (zarvo::ct::declassify): the success
+// flag and the length of a decryption's output, whether the check of a root
+// passed, a finished signature.  The test then marks the results it checks
+// as defined.  Outside valgrind the marks do nothing and the cases still
 // check the results.
 #include <gmp.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,13 +58,20 @@ void reveal(const TMegaNum& x) {
   reveal(const_cast<mp_limb_t*>(mpz_limbs_read(x.get())), mpz_size(x.get()));
 }
 
-// A 1024-bit key, generated once from the process's generator.
-const TRSAPrivateKey& key() {
-  static const TRSAPrivateKey k = [] {
+// Keys generated once each from the process's generator.  Besides a size
+// of whole limbs, two whose top limb holds a single byte of the block
+// (64m + 8 bits): there a look at whether the top limb is zero would be a
+// look at the block's first byte, the one OAEP requires to be zero.
+constexpr uint32_t kKeyBits[] = {1024, 1032, 2056};
+
+const TRSAPrivateKey& key(uint32_t bits = 1024) {
+  static std::map<uint32_t, std::unique_ptr<TRSAPrivateKey>> keys;
+  auto& k = keys[bits];
+  if (!k) {
     TYarrow generator;
-    return TRSAPrivateKey(generator, 1024, false, 0.9999, nullptr);
-  }();
-  return k;
+    k = std::make_unique<TRSAPrivateKey>(generator, bits, false, 0.9999, nullptr);
+  }
+  return *k;
 }
 
 void hide_key(const TRSAPrivateKey& k) {
@@ -178,24 +188,37 @@ TEST(ConstantTime, Type1Check) {
 }
 
 // x^D mod N by the checked, blinded CRT operation, with every private value
-// of the key undefined.
+// of the key undefined, as the k-byte block it hands back.  The inputs
+// include one whose root has a zero first byte, the case a normalised
+// result would give away at the odd sizes.
 TEST(ConstantTime, PrivateKeyOperation) {
-  const TRSAPrivateKey& k = key();
-  for (unsigned long seed : {1ul, 2ul, 3ul}) {
-    TMegaNum x;
+  for (uint32_t bits : kKeyBits) {
+    const TRSAPrivateKey& k = key(bits);
+    const std::size_t size = k.TamanoModulo();
+    std::vector<TMegaNum> inputs(3);
     gmp_randstate_t state;
     gmp_randinit_default(state);
-    gmp_randseed_ui(state, seed);
-    mpz_urandomm(x.get(), state, k.N().get());
+    gmp_randseed_ui(state, bits);
+    for (TMegaNum& x : inputs) mpz_urandomm(x.get(), state, k.N().get());
     gmp_randclear(state);
-    TMegaNum expected;
-    mpz_powm(expected.get(), x.get(), k.D().get(), k.N().get());
+    // A root below 256^(k-1): x = y^E for a small y.
+    TMegaNum small;
+    mpz_set_ui(small.get(), 0x1234567);
+    mpz_powm(inputs[0].get(), small.get(), k.E().get(), k.N().get());
 
-    hide_key(k);
-    const TMegaNum root = k.RaizPrivada(x);
-    show_key(k);
-    reveal(root);
-    EXPECT_EQ(mpz_cmp(root.get(), expected.get()), 0);
+    for (const TMegaNum& x : inputs) {
+      TMegaNum expected;
+      mpz_powm(expected.get(), x.get(), k.D().get(), k.N().get());
+      std::vector<uint8_t> want(size);
+      zarvo::rsa::to_octets(expected.get(), want.data(), size);
+      std::vector<uint8_t> root(size);
+
+      hide_key(k);
+      k.RaizPrivada(x, root.data());
+      show_key(k);
+      reveal(root.data(), size);
+      EXPECT_EQ(root, want) << bits << " bits";
+    }
   }
 }
 
@@ -203,46 +226,50 @@ TEST(ConstantTime, PrivateKeyOperation) {
 // bytes and the decoding, for a valid ciphertext and for ciphertexts whose
 // blocks fail the decoding.
 TEST(ConstantTime, OaepDecryption) {
-  const TRSAPrivateKey& k = key();
-  TYarrow generator;
-  const std::vector<uint8_t> message = {'s', 'e', 'c', 'r', 'e', 't'};
-  const TMegaNum good = k.Encriptar(generator, message.data(), 6);
-  TMegaNum bad;
-  mpz_add_ui(bad.get(), good.get(), 1);
-  TMegaNum tiny;
-  mpz_set_ui(tiny.get(), 2);
-  for (const TMegaNum* c : std::initializer_list<const TMegaNum*>{&good, &bad, &tiny}) {
-    uint8_t out[128] = {};
-    uint32_t length = 0;
-    hide_key(k);
-    const int code = code_of([&] { length = k.Desencriptar(*c, out, sizeof out); });
-    show_key(k);
-    reveal(out, sizeof out);
-    if (c == &good) {
-      EXPECT_EQ(code, 0);
-      ASSERT_EQ(length, 6u);
-      EXPECT_EQ(std::memcmp(out, message.data(), 6), 0);
-    } else {
-      EXPECT_EQ(code, ZARVO_E_DECRYPT);
+  for (uint32_t bits : kKeyBits) {
+    const TRSAPrivateKey& k = key(bits);
+    TYarrow generator;
+    const std::vector<uint8_t> message = {'s', 'e', 'c', 'r', 'e', 't'};
+    const TMegaNum good = k.Encriptar(generator, message.data(), 6);
+    TMegaNum bad;
+    mpz_add_ui(bad.get(), good.get(), 1);
+    TMegaNum tiny;
+    mpz_set_ui(tiny.get(), 2);
+    for (const TMegaNum* c : std::initializer_list<const TMegaNum*>{&good, &bad, &tiny}) {
+      uint8_t out[256] = {};
+      uint32_t length = 0;
+      hide_key(k);
+      const int code = code_of([&] { length = k.Desencriptar(*c, out, sizeof out); });
+      show_key(k);
+      reveal(out, sizeof out);
+      SCOPED_TRACE(std::to_string(bits) + " bits");
+      if (c == &good) {
+        EXPECT_EQ(code, 0);
+        ASSERT_EQ(length, 6u);
+        EXPECT_EQ(std::memcmp(out, message.data(), 6), 0);
+      } else {
+        EXPECT_EQ(code, ZARVO_E_DECRYPT);
+      }
     }
   }
 }
 
-// Signing: the cipher is built from N and D (its checks compare D with N,
-// which tells the position of the first limb where they differ, nothing
-// more) and raises the type 1 block to D with mpz_powm_sec.
-TEST(ConstantTime, SigningExponentiation) {
-  const TRSAPrivateKey& k = key();
-  TYarrow generator;
-  const std::vector<uint8_t> digest(20, 0x5A);
-  secret(k.D(), true);
-  const TRSACipher cipher(k.N(), k.D());
-  const TMegaNum signature =
-      cipher.Encriptar(generator, digest.data(), static_cast<uint32_t>(digest.size()));
-  reveal(k.D());
-  reveal(signature);
-  const TRSADecipher decipher(k.N(), k.E());
-  uint8_t out[128];
-  EXPECT_EQ(decipher.Desencriptar(signature, out, sizeof out), 20u);
-  EXPECT_EQ(std::memcmp(out, digest.data(), 20), 0);
+// Signing through the key: the type 1 block goes through the private
+// operation, and the finished signature is the one value made public.
+TEST(ConstantTime, Signing) {
+  for (uint32_t bits : kKeyBits) {
+    const TRSAPrivateKey& k = key(bits);
+    TYarrow generator;
+    const std::vector<uint8_t> digest(20, 0x5A);
+    hide_key(k);
+    const TRSACipher cipher(k);
+    const TMegaNum signature =
+        cipher.Encriptar(generator, digest.data(), static_cast<uint32_t>(digest.size()));
+    show_key(k);
+    reveal(signature);
+    const TRSADecipher decipher(k.N(), k.E());
+    uint8_t out[256];
+    EXPECT_EQ(decipher.Desencriptar(signature, out, sizeof out), 20u) << bits << " bits";
+    EXPECT_EQ(std::memcmp(out, digest.data(), 20), 0) << bits << " bits";
+  }
 }

@@ -60,6 +60,7 @@ Bytes record(const Bytes& magnitude, uint32_t length) {
              static_cast<uint8_t>(length >> 8),
              static_cast<uint8_t>(length >> 16),
              static_cast<uint8_t>(length >> 24)};
+  r.reserve(r.size() + magnitude.size());
   r.insert(r.end(), magnitude.begin(), magnitude.end());
   return r;
 }

@@ -39,7 +39,9 @@ Unmasked unmask(const std::vector<uint8_t>& em) {
 std::vector<uint8_t> mask(uint8_t first, Unmasked u) {
   rsa::mgf1_sha1_xor(u.seed.data(), 20, u.db.data(), u.db.size());
   rsa::mgf1_sha1_xor(u.db.data(), u.db.size(), u.seed.data(), 20);
-  std::vector<uint8_t> em{first};
+  std::vector<uint8_t> em;
+  em.reserve(1 + u.seed.size() + u.db.size());
+  em.push_back(first);
   em.insert(em.end(), u.seed.begin(), u.seed.end());
   em.insert(em.end(), u.db.begin(), u.db.end());
   return em;

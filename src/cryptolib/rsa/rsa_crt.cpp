@@ -6,7 +6,9 @@
 
 #include "cryptolib/codes.h"
 #include "cryptolib/constant_time.h"
+#include "cryptolib/rsa/rsa_octets.h"
 #include "frame/scratch.h"
+#include "frame/secure_wipe.h"
 #include "frame/velm_exception.h"
 
 namespace zarvo::rsa {
@@ -24,14 +26,6 @@ void put(Limb* dst, mp_size_t n, const TMegaNum& x) noexcept {
   std::fill(dst + s, dst + n, Limb{0});
 }
 
-TMegaNum from_limbs(const Limb* src, mp_size_t n) {
-  TMegaNum x;
-  Limb* dst = mpz_limbs_write(x.get(), n);
-  std::memcpy(dst, src, static_cast<std::size_t>(n) * sizeof(Limb));
-  mpz_limbs_finish(x.get(), n);
-  return x;
-}
-
 // r := (a * b) mod m, all n limbs, through a 2n-limb product.
 void mul_mod(Limb* r, const Limb* a, const Limb* b, const Limb* m, mp_size_t n, Limb* product,
              Limb* tp) noexcept {
@@ -40,25 +34,22 @@ void mul_mod(Limb* r, const Limb* a, const Limb* b, const Limb* m, mp_size_t n, 
   std::memcpy(r, product, static_cast<std::size_t>(n) * sizeof(Limb));
 }
 
-void sqr_mod(TMegaNum& x, const TMegaNum& m) {
-  const mp_size_t n = limbs(m);
-  const mp_size_t itch = std::max(mpn_sec_sqr_itch(n), mpn_sec_div_r_itch(2 * n, n));
-  ScratchBlock scratch(static_cast<std::size_t>(4 * n + itch) * sizeof(Limb));
-  Limb* a = reinterpret_cast<Limb*>(scratch.data());
-  Limb* product = a + n;
-  Limb* tp = product + 2 * n;
-  Limb* mp = tp + itch;
-  put(a, n, x);
-  put(mp, n, m);
-  mpn_sec_sqr(product, a, n, tp);
-  mpn_sec_div_r(product, 2 * n, mp, n, tp);
-  x = from_limbs(product, n);
+// x := x^2 mod m, all n limbs.
+void sqr_mod(Limb* x, const Limb* m, mp_size_t n, Limb* product, Limb* tp) noexcept {
+  mpn_sec_sqr(product, x, n, tp);
+  mpn_sec_div_r(product, 2 * n, m, n, tp);
+  std::memcpy(x, product, static_cast<std::size_t>(n) * sizeof(Limb));
 }
 
 }  // namespace
 
+CrtKey::~CrtKey() {
+  if (!pair_.empty()) secure_wipe(pair_.data(), pair_.size() * sizeof(Limb));
+}
+
 void CrtKey::make_pair(TRandGen& generator) const {
   const uint32_t bits = n_.Bits();
+  const mp_size_t nn = limbs(n_);
   for (;;) {
     // r and s below N; the one inversion works on r * s, which tells
     // nothing about r, and s is multiplied out again.
@@ -70,28 +61,60 @@ void CrtKey::make_pair(TRandGen& generator) const {
     mpz_mod(t.get(), t.get(), n_.get());
     TMegaNum inverse;
     if (mpz_invert(inverse.get(), t.get(), n_.get()) == 0) continue;
-    mpz_mul(unblind_.get(), inverse.get(), s.get());
-    mpz_mod(unblind_.get(), unblind_.get(), n_.get());
-    mpz_powm_sec(blind_.get(), r.get(), e_.get(), n_.get());
-    ready_ = true;
+    TMegaNum unblind;
+    mpz_mul(unblind.get(), inverse.get(), s.get());
+    mpz_mod(unblind.get(), unblind.get(), n_.get());
+    // r^E by mpn_sec_powm over exactly E's bits (public), where
+    // mpz_powm_sec would run over whole limbs of it: for E = 65537, 17
+    // steps instead of 64.
+    const auto ebits = static_cast<mp_bitcnt_t>(e_.Bits());
+    const mp_size_t en = limbs(e_);
+    const mp_size_t itch = mpn_sec_powm_itch(nn, ebits, nn);
+    ScratchBlock scratch(static_cast<std::size_t>(nn + en + itch) * sizeof(Limb));
+    Limb* base = reinterpret_cast<Limb*>(scratch.data());
+    Limb* ep = base + nn;
+    Limb* tp = ep + en;
+    put(base, nn, r);
+    put(ep, en, e_);
+    pair_.assign(static_cast<std::size_t>(2 * nn), Limb{0});
+    mpn_sec_powm(pair_.data(), base, nn, ep, ebits, mpz_limbs_read(n_.get()), nn, tp);
+    put(pair_.data() + nn, nn, unblind);
     return;
   }
 }
 
-void CrtKey::take_pair(TRandGen& generator, TMegaNum& blind, TMegaNum& unblind) const {
+void CrtKey::take_pair(TRandGen& generator, Limb* blind, Limb* unblind) const {
+  const mp_size_t nn = limbs(n_);
+  const mp_size_t itch = std::max(mpn_sec_sqr_itch(nn), mpn_sec_div_r_itch(2 * nn, nn));
+  ScratchBlock scratch(static_cast<std::size_t>(2 * nn + itch) * sizeof(Limb));
+  Limb* product = reinterpret_cast<Limb*>(scratch.data());
+  Limb* tp = product + 2 * nn;
+  const Limb* np = mpz_limbs_read(n_.get());
+
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!ready_) make_pair(generator);
-  blind = blind_;
-  unblind = unblind_;
-  sqr_mod(blind_, n_);
-  sqr_mod(unblind_, n_);
+  if (pair_.empty()) {
+    make_pair(generator);
+  } else if (pair_used_) {
+    // Renewed on the way out rather than after use, so that a key read for
+    // one operation (as every export call does) never squares for nothing.
+    sqr_mod(pair_.data(), np, nn, product, tp);
+    sqr_mod(pair_.data() + nn, np, nn, product, tp);
+  }
+  pair_used_ = true;
+  std::memcpy(blind, pair_.data(), static_cast<std::size_t>(nn) * sizeof(Limb));
+  std::memcpy(unblind, pair_.data() + nn, static_cast<std::size_t>(nn) * sizeof(Limb));
 }
 
 TMegaNum CrtKey::root(const TMegaNum& x, TRandGen& generator) const {
-  TMegaNum blind;
-  TMegaNum unblind;
-  take_pair(generator, blind, unblind);
+  const std::size_t k = n_.Bytes();
+  ScratchBlock block(k);
+  root(x, generator, block.data(), k);
+  TMegaNum result;
+  from_octets(result.get(), block.data(), k);
+  return result;
+}
 
+void CrtKey::root(const TMegaNum& x, TRandGen& generator, uint8_t* out, std::size_t k) const {
   const mp_size_t nn = limbs(n_);
   const mp_size_t pn = limbs(p_);
   const mp_size_t qn = limbs(q_);
@@ -119,7 +142,7 @@ TMegaNum CrtKey::root(const TMegaNum& x, TRandGen& generator) const {
   itch = std::max(itch, mpn_sec_add_1_itch(pn));
 
   // Key, blinding pair and intermediate values in one wiped block.
-  const mp_size_t total = 6 * nn + 5 * pn + 3 * qn + en + 3 * hn + itch;
+  const mp_size_t total = 7 * nn + 5 * pn + 3 * qn + en + 3 * hn + itch;
   ScratchBlock scratch(static_cast<std::size_t>(total) * sizeof(Limb));
   Limb* next = reinterpret_cast<Limb*>(scratch.data());
   const auto take = [&next](mp_size_t n) {
@@ -142,7 +165,8 @@ TMegaNum CrtKey::root(const TMegaNum& x, TRandGen& generator) const {
   Limb* h = take(pn);
   Limb* root = take(2 * hn);
   Limb* check = take(hn);
-  Limb* factor = take(nn);
+  Limb* blind = take(nn);
+  Limb* unblind = take(nn);
   Limb* tp = take(itch);
 
   put(np, nn, n_);
@@ -152,11 +176,11 @@ TMegaNum CrtKey::root(const TMegaNum& x, TRandGen& generator) const {
   put(dpp, pn, dp_);
   put(dqp, qn, dq_);
   put(qinvp, pn, qinv_);
+  take_pair(generator, blind, unblind);
 
   // 1. c = x * r^E mod N.
   put(c, nn, x);
-  put(factor, nn, blind);
-  mul_mod(c, c, factor, np, nn, wide, tp);
+  mul_mod(c, c, blind, np, nn, wide, tp);
 
   // 2. The two half-size powers, to exponents of P's and Q's length.
   mpn_sec_powm(m1, c, nn, dpp, pbits, pp, pn, tp);
@@ -180,24 +204,33 @@ TMegaNum CrtKey::root(const TMegaNum& x, TRandGen& generator) const {
   const Limb carry = mpn_add_n(root, root, m2, qn);
   mpn_sec_add_1(root + qn, root + qn, pn, carry, tp);
 
-  // 4. m'^E must be c modulo P and modulo Q, which is m'^E = c modulo N at
-  // half the cost.  The comparisons read every limb.
+  // m' is below N, so its limbs past nn are zero; anything else is a fault.
   Limb mismatch = 0;
+  for (mp_size_t i = nn; i < pn + qn; ++i) mismatch |= root[i];
+
+  // 4. The root is m' * r^-1 mod N, nn limbs whose top ones may be zero.
+  mul_mod(root, root, unblind, np, nn, wide, tp);
+
+  // 5. The root raised to E must give x back, checked modulo P and modulo
+  // Q (by the CRT the same as modulo N, at half the cost).  The check is on
+  // the finished root, so it covers the blinding pair and the last
+  // multiplication as well as the CRT; a fault or a bad key never lets a
+  // wrong root out, and a signature that is returned always verifies.  The
+  // comparisons read every limb.
+  put(c, nn, x);
   for (const auto& [fp, fn] : {std::pair{pp, pn}, std::pair{qp, qn}}) {
     mpn_sec_powm(check, root, nn, ep, ebits, fp, fn, tp);
     std::memcpy(wide, c, static_cast<std::size_t>(nn) * sizeof(Limb));
     mpn_sec_div_r(wide, nn, fp, fn, tp);
     for (mp_size_t i = 0; i < fn; ++i) mismatch |= check[i] ^ wide[i];
   }
-  for (mp_size_t i = nn; i < pn + qn; ++i) mismatch |= root[i];
   // Whether the check passed is public.
   ZARVO_CT_DECLASSIFY(&mismatch, sizeof mismatch);
   if (mismatch != 0) throw VelmException(code::decrypt);
 
-  // 5. The root is m' * r^-1 mod N.
-  put(factor, nn, unblind);
-  mul_mod(root, root, factor, np, nn, wide, tp);
-  return from_limbs(root, nn);
+  // The k-byte block, written without a look at which of the top limbs
+  // are zero.
+  limbs_to_octets(root, static_cast<std::size_t>(nn), out, k);
 }
 
 }  // namespace zarvo::rsa

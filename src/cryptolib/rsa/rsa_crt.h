@@ -5,20 +5,32 @@
 //   1. c = x * r^E mod N, for the blinding factor r;
 //   2. m1 = c^dP mod P and m2 = c^dQ mod Q, each to a fixed exponent length;
 //   3. m' = m2 + Q * (qInv * (m1 - m2) mod P);
-//   4. m'^E must give c back, checked modulo P and modulo Q (by the CRT the
-//      same as modulo N, at half the cost), else the decryption code is
-//      raised: a fault in the computation or a bad key never leaks a wrong
-//      root;
-//   5. the root is m' * r^-1 mod N.
+//   4. the root is m' * r^-1 mod N;
+//   5. the root raised to E must give x back, checked modulo P and modulo Q
+//      (by the CRT the same as modulo N, at half the cost), else the
+//      decryption code is raised: a fault anywhere in the computation or a
+//      bad key never leaks a wrong root, and a signature made with root()
+//      always verifies.
 //
 // The pair (r^E, r^-1) is made once per key, with a single inversion whose
-// input is itself blinded, and after each use both halves are squared,
-// which gives the pair of r^2: each operation has a new factor without an
-// inversion of its own.  The pair is taken and renewed under a lock, so a
+// input is itself blinded, and before each later operation both halves are
+// squared, which gives the pair of r^2: each operation has a new factor
+// without an inversion of its own.  The pair is renewed and taken under a lock, so a
 // key may serve several threads at once.
+//
+// Every secret value, the pair included, lives in limb arrays of a fixed
+// length (the limb counts of N, P and Q, which are public) and is never
+// made into a normalised mpz: normalising looks at the top limbs, and for
+// a modulus with a part-filled top limb that is a look at the root's first
+// bytes.  The root leaves as the k bytes of its block.
 #pragma once
 
+#include <gmp.h>
+
+#include <cstddef>
+#include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "cryptolib/tmeganum.h"
 #include "cryptolib/trandgen.h"
@@ -34,15 +46,23 @@ class CrtKey {
       : n_(n), e_(e), p_(p), q_(q), dp_(dp), dq_(dq), qinv_(qinv) {}
   CrtKey(const CrtKey&) = delete;
   CrtKey& operator=(const CrtKey&) = delete;
+  ~CrtKey();
 
-  // x^D mod N for x < N.  Draws from generator only for the first
+  // x^D mod N for x < N, written as k big-endian bytes at out; k is at
+  // least the byte length of N.  Draws from generator only for the first
   // operation with this key.  Raises the decryption code when the check
-  // fails, the generator's code when it fails.
+  // fails (out is then left alone), the generator's code when it fails.
+  void root(const TMegaNum& x, TRandGen& generator, uint8_t* out, std::size_t k) const;
+
+  // The same root as a number.  Making it an mpz normalises it, which
+  // looks at its top limbs: only for roots that are public once made.
   TMegaNum root(const TMegaNum& x, TRandGen& generator) const;
 
  private:
-  // A copy of the current pair, which is then renewed.
-  void take_pair(TRandGen& generator, TMegaNum& blind, TMegaNum& unblind) const;
+  // Copies a pair no operation has used yet to blind and unblind (the limb
+  // count of N each): the first one made, or the squares of the last one
+  // used.
+  void take_pair(TRandGen& generator, mp_limb_t* blind, mp_limb_t* unblind) const;
   void make_pair(TRandGen& generator) const;
 
   const TMegaNum& n_;
@@ -54,9 +74,10 @@ class CrtKey {
   const TMegaNum& qinv_;
 
   mutable std::mutex mutex_;
-  mutable bool ready_ = false;
-  mutable TMegaNum blind_;    // r^E mod N
-  mutable TMegaNum unblind_;  // r^-1 mod N
+  // r^E mod N, then r^-1 mod N, each as many limbs as N; empty until the
+  // first operation, wiped when the key goes.
+  mutable std::vector<mp_limb_t> pair_;
+  mutable bool pair_used_ = false;  // pair_ has served an operation
 };
 
 }  // namespace zarvo::rsa

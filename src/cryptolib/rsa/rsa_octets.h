@@ -10,9 +10,15 @@
 
 namespace zarvo::rsa {
 
-// Writes x as exactly k big-endian bytes.  x must be below 256^k.  The loop
-// visits every byte whatever the value, so that the time taken does not
-// depend on where the leading zero bytes of a decrypted block end.
+// Writes the number in the n limbs at limbs (least significant first, not
+// normalised: top limbs may be zero) as exactly k big-endian bytes.  It
+// must be below 256^k.  The loop visits every byte and reads limbs by
+// index only, whatever the value, so that neither the time taken nor the
+// memory touched depends on where the leading zero bytes of a decrypted
+// block end.
+void limbs_to_octets(const mp_limb_t* limbs, std::size_t n, uint8_t* out, std::size_t k) noexcept;
+
+// The same for an mpz, which is normalised already: for public numbers.
 void to_octets(mpz_srcptr x, uint8_t* out, std::size_t k) noexcept;
 
 // x = the k big-endian bytes at in.
