@@ -231,6 +231,10 @@ void montgomery_square(u64* rr, const u64* m, std::size_t n, std::size_t digits,
   shift_right(rr, n, s, steps);
 }
 
+// The loops over the vectors of a number are unrolled, so that the
+// vectors stay in registers.
+#define ZARVO_EACH_VECTOR _Pragma("GCC unroll 8")
+
 // One modulus in digits, with its Montgomery factor in every lane.
 template <int V>
 struct Modulus {
@@ -238,26 +242,38 @@ struct Modulus {
   __m512i k0;
 };
 
-// One step of the Montgomery product for one of the two: x += a * bi,
-// plus y * m where y clears the lowest lane, then one lane down.
+// One step of the Montgomery product for one of the two.  On entry x
+// holds the sum so far plus the low halves of a * bi; the step adds y * m,
+// where y clears the lowest lane, moves every lane down by one and adds the
+// high halves of a * bi and y * m and the low halves of a * bn (bn the next
+// digit of b), ready for the next step.  Only the path from y through the
+// lowest lanes to the next y is serial; the terms of t wait for nothing
+// but the digits of b and y.
 template <int V>
-inline __attribute__((always_inline)) void step(__m512i (&x)[V], const __m512i (&a)[V],
-                                                const u64* m, __m512i k0, __m512i bi) noexcept {
+inline __attribute__((always_inline)) void step(__m512i (&x)[V], const u64* a, const u64* m,
+                                                __m512i k0, __m512i bi, __m512i bn) noexcept {
   const __m512i zero = _mm512_setzero_si512();
-  for (int v = 0; v < V; ++v) x[v] = _mm512_madd52lo_epu64(x[v], a[v], bi);
-  const __m512i low = _mm512_broadcastq_epi64(_mm512_castsi512_si128(x[0]));
-  const __m512i y = _mm512_madd52lo_epu64(zero, low, k0);
-  __m512i mv[V];
-  for (int v = 0; v < V; ++v) mv[v] = _mm512_load_si512(m + 8 * v);
-  for (int v = 0; v < V; ++v) x[v] = _mm512_madd52lo_epu64(x[v], mv[v], y);
+  const __m512i y =
+      _mm512_madd52lo_epu64(zero, _mm512_broadcastq_epi64(_mm512_castsi512_si128(x[0])), k0);
+  __m512i t[V];
+  ZARVO_EACH_VECTOR
+  for (int v = 0; v < V; ++v) {
+    const __m512i av = _mm512_load_si512(a + 8 * v);
+    t[v] = _mm512_madd52lo_epu64(_mm512_madd52hi_epu64(zero, av, bi), av, bn);
+  }
+  ZARVO_EACH_VECTOR
+  for (int v = 0; v < V; ++v) {
+    const __m512i mv = _mm512_load_si512(m + 8 * v);
+    x[v] = _mm512_madd52lo_epu64(x[v], mv, y);
+    t[v] = _mm512_madd52hi_epu64(t[v], mv, y);
+  }
   // The lowest lane is now a multiple of 2^52: its quotient moves down
-  // with it, the rest of it is dropped by the shift.
-  const __m512i carry = _mm512_maskz_srli_epi64(1, x[0], 52);
-  for (int v = 0; v + 1 < V; ++v) x[v] = _mm512_alignr_epi64(x[v + 1], x[v], 1);
-  x[V - 1] = _mm512_alignr_epi64(zero, x[V - 1], 1);
-  x[0] = _mm512_add_epi64(x[0], carry);
-  for (int v = 0; v < V; ++v) x[v] = _mm512_madd52hi_epu64(x[v], a[v], bi);
-  for (int v = 0; v < V; ++v) x[v] = _mm512_madd52hi_epu64(x[v], mv[v], y);
+  // with the rest, and the shift drops it.
+  t[0] = _mm512_add_epi64(t[0], _mm512_maskz_srli_epi64(1, x[0], 52));
+  ZARVO_EACH_VECTOR
+  for (int v = 0; v + 1 < V; ++v)
+    x[v] = _mm512_add_epi64(_mm512_alignr_epi64(x[v + 1], x[v], 1), t[v]);
+  x[V - 1] = _mm512_add_epi64(_mm512_alignr_epi64(zero, x[V - 1], 1), t[V - 1]);
 }
 
 // Lanes below 2^63 into 52-bit digits: one round of carries leaves each
@@ -269,19 +285,23 @@ inline __attribute__((always_inline)) void normalise(__m512i (&x)[V]) noexcept {
   const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kMask52));
   const __m512i zero = _mm512_setzero_si512();
   __m512i carry[V];
+  ZARVO_EACH_VECTOR
   for (int v = 0; v < V; ++v) {
     carry[v] = _mm512_srli_epi64(x[v], 52);
     x[v] = _mm512_and_si512(x[v], mask);
   }
+  ZARVO_EACH_VECTOR
   for (int v = 0; v < V; ++v)
     x[v] = _mm512_add_epi64(x[v], _mm512_alignr_epi64(carry[v], v == 0 ? zero : carry[v - 1], 7));
   u64 generate = 0, propagate = 0;
+  ZARVO_EACH_VECTOR
   for (int v = 0; v < V; ++v) {
     generate |= u64{_mm512_cmpgt_epu64_mask(x[v], mask)} << (8 * v);
     propagate |= u64{_mm512_cmpeq_epu64_mask(x[v], mask)} << (8 * v);
   }
   const u64 incoming = ((generate << 1) + propagate) ^ propagate;
   const __m512i one = _mm512_set1_epi64(1);
+  ZARVO_EACH_VECTOR
   for (int v = 0; v < V; ++v) {
     const auto lanes = static_cast<__mmask8>(incoming >> (8 * v));
     x[v] = _mm512_and_si512(_mm512_mask_add_epi64(x[v], lanes, x[v], one), mask);
@@ -294,21 +314,29 @@ template <int V>
 void multiply_pair(u64* r0, const u64* a0, const u64* b0, const Modulus<V>& m0, u64* r1,
                    const u64* a1, const u64* b1, const Modulus<V>& m1,
                    std::size_t digits) noexcept {
-  __m512i x0[V], x1[V], y0[V], y1[V];
-  for (int v = 0; v < V; ++v) {
-    y0[v] = _mm512_load_si512(a0 + 8 * v);
-    y1[v] = _mm512_load_si512(a1 + 8 * v);
-    x0[v] = _mm512_setzero_si512();
-    x1[v] = _mm512_setzero_si512();
+  __m512i x0[V], x1[V];
+  const __m512i zero = _mm512_setzero_si512();
+  {
+    const __m512i first0 = _mm512_set1_epi64(static_cast<long long>(b0[0]));
+    const __m512i first1 = _mm512_set1_epi64(static_cast<long long>(b1[0]));
+    ZARVO_EACH_VECTOR
+    for (int v = 0; v < V; ++v) {
+      x0[v] = _mm512_madd52lo_epu64(zero, _mm512_load_si512(a0 + 8 * v), first0);
+      x1[v] = _mm512_madd52lo_epu64(zero, _mm512_load_si512(a1 + 8 * v), first1);
+    }
   }
   for (std::size_t i = 0; i < digits; ++i) {
+    const bool last = i + 1 == digits;
     const __m512i bi0 = _mm512_set1_epi64(static_cast<long long>(b0[i]));
     const __m512i bi1 = _mm512_set1_epi64(static_cast<long long>(b1[i]));
-    step<V>(x0, y0, m0.m, m0.k0, bi0);
-    step<V>(x1, y1, m1.m, m1.k0, bi1);
+    const __m512i bn0 = last ? zero : _mm512_set1_epi64(static_cast<long long>(b0[i + 1]));
+    const __m512i bn1 = last ? zero : _mm512_set1_epi64(static_cast<long long>(b1[i + 1]));
+    step<V>(x0, a0, m0.m, m0.k0, bi0, bn0);
+    step<V>(x1, a1, m1.m, m1.k0, bi1, bn1);
   }
   normalise<V>(x0);
   normalise<V>(x1);
+  ZARVO_EACH_VECTOR
   for (int v = 0; v < V; ++v) {
     _mm512_store_si512(r0 + 8 * v, x0[v]);
     _mm512_store_si512(r1 + 8 * v, x1[v]);
@@ -321,15 +349,18 @@ void table_select(u64* out, const u64* table, u64 index) noexcept {
   const __m512i wanted = _mm512_set1_epi64(static_cast<long long>(index));
   const __m512i one = _mm512_set1_epi64(1);
   __m512i r[V];
+  ZARVO_EACH_VECTOR
   for (int v = 0; v < V; ++v) r[v] = _mm512_setzero_si512();
   for (unsigned j = 0; j < kEntries; ++j) {
     const __m512i d = _mm512_xor_si512(wanted, _mm512_set1_epi64(static_cast<long long>(j)));
     // All ones exactly when d == 0: the top bit of ~d & (d - 1).
     const __m512i keep = _mm512_srai_epi64(_mm512_andnot_si512(d, _mm512_sub_epi64(d, one)), 63);
+    ZARVO_EACH_VECTOR
     for (int v = 0; v < V; ++v)
       r[v] = _mm512_or_si512(
           r[v], _mm512_and_si512(_mm512_load_si512(table + (j * V + v) * 8), keep));
   }
+  ZARVO_EACH_VECTOR
   for (int v = 0; v < V; ++v) _mm512_store_si512(out + 8 * v, r[v]);
 }
 
@@ -414,6 +445,8 @@ void powm_pair(u64* r0, const u64* b0, const u64* e0, const u64* m0, u64* r1, co
 }
 
 }  // namespace zarvo::rsa::ifma
+
+#undef ZARVO_EACH_VECTOR
 
 #if defined(__clang__)
 #pragma clang attribute pop
