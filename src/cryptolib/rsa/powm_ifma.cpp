@@ -358,7 +358,7 @@ void table_select(u64* out, const u64* table, u64 index) noexcept {
     ZARVO_EACH_VECTOR
     for (int v = 0; v < V; ++v)
       r[v] = _mm512_or_si512(
-          r[v], _mm512_and_si512(_mm512_load_si512(table + (j * V + v) * 8), keep));
+          r[v], _mm512_and_si512(_mm512_load_si512(table + (std::size_t{j} * V + static_cast<std::size_t>(v)) * 8), keep));
   }
   ZARVO_EACH_VECTOR
   for (int v = 0; v < V; ++v) _mm512_store_si512(out + 8 * v, r[v]);
