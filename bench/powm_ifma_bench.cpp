@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "cryptolib/rsa/powm_ifma.h"
@@ -69,15 +70,28 @@ void BM_PowmPair_Ifma(benchmark::State& state) {
   }
 }
 
+// The same little-endian words as GMP's limbs (32 bits each on i686).
+std::vector<mp_limb_t> gmp_limbs(const Limbs& x) {
+  std::vector<mp_limb_t> out(x.size() * sizeof(std::uint64_t) / sizeof(mp_limb_t));
+  std::memcpy(out.data(), x.data(), x.size() * sizeof(std::uint64_t));
+  return out;
+}
+
 void BM_PowmPair_GmpSecPowm(benchmark::State& state) {
   const Operands x = operands(static_cast<std::size_t>(state.range(0)));
-  const auto n = static_cast<mp_size_t>(x.n);
+  std::vector<mp_limb_t> m[2], b[2], e[2];
+  for (int h = 0; h < 2; ++h) {
+    m[h] = gmp_limbs(x.m[h]);
+    b[h] = gmp_limbs(x.b[h]);
+    e[h] = gmp_limbs(x.e[h]);
+  }
+  const auto n = static_cast<mp_size_t>(m[0].size());
   const auto bits = static_cast<mp_bitcnt_t>(64 * x.n);
-  Limbs r(x.n), scratch(static_cast<std::size_t>(mpn_sec_powm_itch(n, bits, n)));
+  std::vector<mp_limb_t> r(m[0].size()),
+      scratch(static_cast<std::size_t>(mpn_sec_powm_itch(n, bits, n)));
   for (auto _ : state) {
     for (int h = 0; h < 2; ++h) {
-      mpn_sec_powm(r.data(), x.b[h].data(), n, x.e[h].data(), bits, x.m[h].data(), n,
-                   scratch.data());
+      mpn_sec_powm(r.data(), b[h].data(), n, e[h].data(), bits, m[h].data(), n, scratch.data());
       benchmark::DoNotOptimize(r.data());
     }
   }

@@ -460,6 +460,14 @@ namespace zarvo::rsa::ifma {
 
 bool supported() noexcept { return false; }
 
+// Never reached (supported() is false); defined so that a caller's
+// run-time choice links on every target.
+void powm_pair(std::uint64_t*, const std::uint64_t*, const std::uint64_t*, const std::uint64_t*,
+               std::uint64_t*, const std::uint64_t*, const std::uint64_t*, const std::uint64_t*,
+               std::size_t) noexcept {
+  __builtin_trap();
+}
+
 }  // namespace zarvo::rsa::ifma
 
 #endif
