@@ -19,7 +19,7 @@
 // The window of the exponent picks a table entry by reading all of them
 // and keeping one under a mask; the conversion into Montgomery form shifts
 // the modulus by its (secret) number of leading zero bits through masked
-// steps and reduces with GMP's side-channel-silent division.
+// steps and divides with quotient limbs found bit by bit.
 #include "cryptolib/rsa/powm_ifma.h"
 
 #if defined(__x86_64__)
@@ -79,9 +79,9 @@ constexpr unsigned kWindow = 5;
 constexpr unsigned kEntries = 1u << kWindow;
 // 52-bit limbs for the largest modulus: 64 * max_limbs + 2 bits.
 constexpr std::size_t kMaxDigits = (64 * max_limbs + 2 + 51) / 52;
-// The dividend 2^(2 * 52k + s) of the conversion into Montgomery form.
-constexpr std::size_t kMaxNumerator = (2 * 52 * kMaxDigits + 64 * max_limbs) / 64 + 1;
-constexpr std::size_t kDivScratch = 2 * kMaxNumerator + 2 * max_limbs + 16;
+// The dividend 2^(e + s) of the conversion into Montgomery form, with
+// e < 2 * 52k and s < 64 * max_limbs, and a zero limb on top.
+constexpr std::size_t kMaxNumerator = (2 * 52 * kMaxDigits + 64 * max_limbs) / 64 + 2;
 
 // Keeps the optimiser from seeing that a mask has only two values.
 inline u64 barrier(u64 x) noexcept {
@@ -201,34 +201,78 @@ u64 window_at(const u64* e, std::size_t n, std::size_t pos, unsigned width) noex
   return v & ((u64{1} << width) - 1);
 }
 
+// All ones when x < y, else zero.
+inline u64 mask_less(u64 x, u64 y) noexcept {
+  return barrier(0 - (((~x & y) | (~(x ^ y) & (x - y))) >> 63));
+}
+
+// floor((hi * 2^64 + lo) / d) for hi < d and d's top bit set, one quotient
+// bit at a time (the divide instruction's time depends on its operands).
+u64 divide_word(u64 hi, u64 lo, u64 d) noexcept {
+  u64 r = hi, q = 0;
+  for (int b = 63; b >= 0; --b) {
+    const u64 overflow = 0 - (r >> 63);
+    r = (r << 1) | ((lo >> b) & 1);
+    const u64 take = overflow | ~mask_less(r, d);
+    r -= d & take;
+    q = (q << 1) | (take & 1);
+  }
+  return q;
+}
+
+// u[0, n) = u[0, len) mod d[0, n), for d's top bit set and u's top limb
+// zero: schoolbook division, each quotient limb estimated from the top two
+// limbs of the remainder and d's top limb.  The estimate is at most 2 too
+// large, so two masked additions of d always bring the remainder back.
+void remainder(u64* u, std::size_t len, const u64* d, std::size_t n) noexcept {
+  const u64 top = d[n - 1];
+  const auto dn = static_cast<mp_size_t>(n);
+  for (std::size_t t = len - 1; t >= n; --t) {
+    u64* const w = u + (t - n);  // the remainder so far and the next limb
+    const u64 hi = w[n];
+    const u64 capped = mask_if_zero(hi ^ top);  // the quotient limb would not fit
+    const u64 q = divide_word(hi & ~capped, w[n - 1], top) | capped;
+    u64 h = hi - mpn_submul_1(w, d, dn, q);  // 0, -1 or -2
+    for (int k = 0; k < 2; ++k) h += mpn_cnd_add_n(h >> 63, w, w, d, dn);
+    w[n] = h;
+  }
+}
+
 // Scratch of the conversion into Montgomery form.
 struct DivisionScratch {
   u64 modulus[max_limbs];
   u64 numerator[kMaxNumerator];
-  u64 gmp[kDivScratch];
 };
 
-// rr = 2^(2 * 52 * digits) mod m, n limbs.  GMP's division wants the
-// divisor's top limb nonzero and takes its fast path when the top bit is
-// set, so divide by m << s (s its leading zero bits) the number
-// 2^(2 * 52 * digits + s), whose remainder is (2^(2 * 52 * digits) mod m) << s.
-void montgomery_square(u64* rr, const u64* m, std::size_t n, std::size_t digits,
-                       DivisionScratch& w) noexcept {
+// x = 2^e mod m over n limbs, for e = 52 * digits + (52 * digits >> j)
+// where 2^j is the largest power of two dividing 52 * digits: j Montgomery
+// squarings then take x to R^2 mod m (each maps 2^(R + t) to 2^(R + 2t),
+// writing R for its exponent 52 * digits), and the division is a short one.
+// The division wants the divisor's top bit set, so it divides by m << s
+// (s the leading zero bits of m) the number 2^(e + s), whose remainder is
+// (2^e mod m) << s; both shifts by s go through masked steps.
+unsigned squarings_to_r2(std::size_t digits) noexcept {
+  unsigned j = 0;
+  while (((52 * digits) >> j) % 2 == 0) ++j;
+  return j;
+}
+
+void power_of_two_mod(u64* x, const u64* m, std::size_t n, std::size_t digits,
+                      DivisionScratch& w) noexcept {
   unsigned steps = 0;
   while ((std::size_t{1} << steps) < 64 * n) ++steps;
   const u64 s = leading_zeros(m, n);
   for (std::size_t i = 0; i < n; ++i) w.modulus[i] = m[i];
   shift_left(w.modulus, n, s, steps);
-  const std::size_t exponent = 2 * 52 * digits;
-  const std::size_t len = (exponent + 64 * n) / 64 + 1;
+  const std::size_t exponent = 52 * digits + ((52 * digits) >> squarings_to_r2(digits));
+  // Room for 2^(exponent + s), s < 64 * n, and a zero limb on top.
+  const std::size_t len = (exponent + 64 * n) / 64 + 2;
   for (std::size_t i = 0; i < len; ++i) w.numerator[i] = 0;
   w.numerator[exponent / 64] = u64{1} << (exponent % 64);
   shift_left(w.numerator, len, s, steps);
-  const auto nn = static_cast<mp_size_t>(len), dn = static_cast<mp_size_t>(n);
-  if (static_cast<std::size_t>(mpn_sec_div_r_itch(nn, dn)) > kDivScratch) __builtin_trap();
-  mpn_sec_div_r(w.numerator, nn, w.modulus, dn, w.gmp);
-  for (std::size_t i = 0; i < n; ++i) rr[i] = w.numerator[i];
-  shift_right(rr, n, s, steps);
+  remainder(w.numerator, len, w.modulus, n);
+  for (std::size_t i = 0; i < n; ++i) x[i] = w.numerator[i];
+  shift_right(x, n, s, steps);
 }
 
 // The loops over the vectors of a number are unrolled, so that the
@@ -391,7 +435,7 @@ void powm_pair_with(u64* r0, const u64* b0, const u64* e0, const u64* m0, u64* r
   for (int h = 0; h < 2; ++h) {
     to_digits(w.mod[h].m, m[h], n, lanes);
     w.mod[h].k0 = _mm512_set1_epi64(static_cast<long long>(montgomery_factor(m[h][0])));
-    montgomery_square(w.limbs[h], m[h], n, digits, w.division);
+    power_of_two_mod(w.limbs[h], m[h], n, digits, w.division);
     to_digits(w.rr[h], w.limbs[h], n, lanes);
     to_digits(w.base[h], b[h], n, lanes);
   }
@@ -401,6 +445,8 @@ void powm_pair_with(u64* r0, const u64* b0, const u64* e0, const u64* m0, u64* r
   auto mul = [&](u64* x0, const u64* a0, const u64* c0, u64* x1, const u64* a1, const u64* c1) {
     multiply_pair<V>(x0, a0, c0, w.mod[0], x1, a1, c1, w.mod[1], digits);
   };
+  for (unsigned j = squarings_to_r2(digits); j > 0; --j)
+    mul(w.rr[0], w.rr[0], w.rr[0], w.rr[1], w.rr[1], w.rr[1]);
   mul(w.table[0][0], w.one, w.rr[0], w.table[1][0], w.one, w.rr[1]);
   mul(w.table[0][1], w.base[0], w.rr[0], w.table[1][1], w.base[1], w.rr[1]);
   for (unsigned j = 2; j < kEntries; ++j)
