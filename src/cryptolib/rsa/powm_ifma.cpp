@@ -19,7 +19,7 @@
 // The window of the exponent picks a table entry by reading all of them
 // and keeping one under a mask; the conversion into Montgomery form shifts
 // the modulus by its (secret) number of leading zero bits through masked
-// steps and divides with quotient limbs found bit by bit.
+// steps and divides by an inverse of its top limb found bit by bit.
 #include "cryptolib/rsa/powm_ifma.h"
 
 #if defined(__x86_64__)
@@ -207,7 +207,8 @@ inline u64 mask_less(u64 x, u64 y) noexcept {
 }
 
 // floor((hi * 2^64 + lo) / d) for hi < d and d's top bit set, one quotient
-// bit at a time (the divide instruction's time depends on its operands).
+// bit at a time (the divide instruction's time depends on its operands);
+// used once per modulus, for the inverse below.
 u64 divide_word(u64 hi, u64 lo, u64 d) noexcept {
   u64 r = hi, q = 0;
   for (int b = 63; b >= 0; --b) {
@@ -220,18 +221,37 @@ u64 divide_word(u64 hi, u64 lo, u64 d) noexcept {
   return q;
 }
 
+__extension__ typedef unsigned __int128 u128;
+
+// floor((hi * 2^64 + lo) / d) for hi < d and d's top bit set, given
+// v = floor((2^128 - 1) / d) - 2^64: Moeller and Granlund's division by an
+// invariant word, with its two corrections made under masks.
+u64 divide_word(u64 hi, u64 lo, u64 d, u64 v) noexcept {
+  const u128 p = static_cast<u128>(v) * hi + (static_cast<u128>(hi) << 64 | lo);
+  u64 q = static_cast<u64>(p >> 64) + 1;
+  const auto q0 = static_cast<u64>(p);
+  u64 r = lo - q * d;
+  const u64 over = mask_less(q0, r);
+  q += over;
+  r += d & over;
+  const u64 under = ~mask_less(r, d);
+  q -= under;
+  return q;
+}
+
 // u[0, n) = u[0, len) mod d[0, n), for d's top bit set and u's top limb
 // zero: schoolbook division, each quotient limb estimated from the top two
 // limbs of the remainder and d's top limb.  The estimate is at most 2 too
 // large, so two masked additions of d always bring the remainder back.
 void remainder(u64* u, std::size_t len, const u64* d, std::size_t n) noexcept {
   const u64 top = d[n - 1];
+  const u64 inverse = divide_word(~top, ~u64{0}, top);
   const auto dn = static_cast<mp_size_t>(n);
   for (std::size_t t = len - 1; t >= n; --t) {
     u64* const w = u + (t - n);  // the remainder so far and the next limb
     const u64 hi = w[n];
     const u64 capped = mask_if_zero(hi ^ top);  // the quotient limb would not fit
-    const u64 q = divide_word(hi & ~capped, w[n - 1], top) | capped;
+    const u64 q = divide_word(hi & ~capped, w[n - 1], top, inverse) | capped;
     u64 h = hi - mpn_submul_1(w, d, dn, q);  // 0, -1 or -2
     for (int k = 0; k < 2; ++k) h += mpn_cnd_add_n(h >> 63, w, w, d, dn);
     w[n] = h;
