@@ -202,4 +202,41 @@ TEST(PowmIfma, MatchesGmpForRandomFullSizeOperands) {
   }
 }
 
+// Moduli 2^k + 1 and 2^k - 1 for every bit length k: every shift of the
+// conversion into Montgomery form, and powers of two that fall just below
+// the modulus, where a quotient limb of the conversion's division reaches
+// its cap.
+TEST(PowmIfma, MatchesGmpForModuliNextToEveryPowerOfTwo) {
+  if (!ifma::supported()) GTEST_SKIP() << "this CPU has no AVX-512 IFMA: the IFMA path is not tested";
+#if defined(ZARVO_SANITIZED)
+  const std::size_t counts[] = {2, 16};
+#else
+  const std::size_t counts[] = {1, 2, 16, 24, 32};
+#endif
+  for (const std::size_t n : counts) {
+    Random random(2000 + n);
+    for (std::size_t k = 2; k < 64 * n; ++k) {
+      SCOPED_TRACE("n = " + std::to_string(n) + ", k = " + std::to_string(k));
+      Mpz above, below;
+      mpz_setbit(above.get(), k);
+      mpz_add_ui(above.get(), above.get(), 1);
+      mpz_setbit(below.get(), k);
+      mpz_sub_ui(below.get(), below.get(), 1);
+      Operands x0{{}, {}, above.limbs(n)}, x1{{}, {}, below.limbs(n)};
+      for (Operands* x : {&x0, &x1}) {
+        Mpz m(x->m), b, e;
+        random.below(b.get(), m.get());
+        random.bits(e.get(), 64 * n);
+        x->b = b.limbs(n);
+        x->e = e.limbs(n);
+      }
+      Limbs r0(n), r1(n);
+      ifma::powm_pair(r0.data(), x0.b.data(), x0.e.data(), x0.m.data(), r1.data(), x1.b.data(),
+                      x1.e.data(), x1.m.data(), n);
+      ASSERT_EQ(r0, expected(x0, n));
+      ASSERT_EQ(r1, expected(x1, n));
+    }
+  }
+}
+
 }  // namespace
