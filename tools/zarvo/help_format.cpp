@@ -95,6 +95,13 @@ std::string WrappingFormatter::make_description(const CLI::App* app) const {
   return wrap_text(description, width_, 0, 0) + "\n";
 }
 
+std::string WrappingFormatter::make_usage(const CLI::App* app, std::string name) const {
+  std::string usage = CLI::Formatter::make_usage(app, std::move(name));
+  while (!usage.empty() && usage.back() == '\n') usage.pop_back();
+  // Continuation lines start under the command's name.
+  return wrap_text(usage, width_, 4, 0) + "\n";
+}
+
 std::string WrappingFormatter::make_footer(const CLI::App* app) const {
   const std::string footer = app->get_footer();
   if (footer.empty()) return "";

@@ -28,6 +28,7 @@ class WrappingFormatter : public CLI::Formatter {
   std::string make_subcommand(const CLI::App* sub) const override;
   std::string make_description(const CLI::App* app) const override;
   std::string make_footer(const CLI::App* app) const override;
+  std::string make_usage(const CLI::App* app, std::string name) const override;
 
  private:
   // "  NAME" padded to the column, then the description wrapped under it.
