@@ -43,10 +43,11 @@ std::string digest_line(const std::string& digest, const std::string& name) {
   return (escaped ? "\\" : "") + digest + "  " + shown + "\n";
 }
 
+// As coreutils prints it: a name is escaped only when it holds a newline.
 std::string result_line(const std::string& name, const std::string& result) {
+  if (name.find('\n') == std::string::npos) return name + ": " + result + "\n";
   bool escaped = false;
-  const std::string shown = escaped_name(name, escaped);
-  return (escaped ? "\\" : "") + shown + ": " + result + "\n";
+  return "\\" + escaped_name(name, escaped) + ": " + result + "\n";
 }
 
 std::string counted(std::size_t n, const std::string& one, const std::string& many) {

@@ -149,8 +149,13 @@ std::string bash(const std::vector<Flag>& globals, const std::vector<Command>& c
       << "    return\n"
          "  fi\n"
          "  case $command in\n";
+  // After the command only the global options that still mean something.
+  std::vector<std::string> inherited;
+  for (const std::string& n : global_names) {
+    if (n != "-h" && n != "--help" && n != "--version") inherited.push_back(n);
+  }
   for (const Command& c : commands) {
-    std::vector<std::string> all = global_names;
+    std::vector<std::string> all = inherited;
     out << "    " << c.name << ")\n      case $prev in\n";
     for (const Flag& f : c.flags) {
       all.insert(all.end(), f.names.begin(), f.names.end());
