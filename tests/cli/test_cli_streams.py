@@ -5,7 +5,6 @@ import hashlib
 import os
 import pty
 import random
-import resource
 import subprocess
 import threading
 import time
@@ -29,6 +28,18 @@ PIECE = 256 * 1024  # the tool's piece size: lengths around it cross the CBC car
 
 def rand_bytes(n):
     return RNG.randbytes(n)
+
+
+def high_water_kib(pid):
+    """The peak resident memory of a running process, 0 once it is gone."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
 
 
 class StreamFormatTest(ToolCase):
@@ -122,11 +133,16 @@ class LargePipeTest(ToolCase):
                                    stdin=encrypt.stdout, stdout=subprocess.PIPE)
         encrypt.stdout.close()
         seen = set()
+        # VmHWM belongs to the program's own memory map, begun at exec; the
+        # ru_maxrss of wait4 would also count the Python process it forked from.
+        peak = {"encrypt": 0, "decrypt": 0}
 
         def feed():
             for _ in range(size // len(chunk)):
                 encrypt.stdin.write(chunk)
                 seen.update(os.listdir(spool), os.listdir(self.dir))
+                for name, tool in (("encrypt", encrypt), ("decrypt", decrypt)):
+                    peak[name] = max(peak[name], high_water_kib(tool.pid))
             encrypt.stdin.close()
 
         feeder = threading.Thread(target=feed)
@@ -138,12 +154,8 @@ class LargePipeTest(ToolCase):
             received += len(piece)
         feeder.join()
         decrypt.stdout.close()
-        usage = {}
         for name, tool in (("encrypt", encrypt), ("decrypt", decrypt)):
-            _, status, rusage = os.wait4(tool.pid, 0)
-            self.assertEqual(os.waitstatus_to_exitcode(status), 0, name)
-            usage[name] = rusage.ru_maxrss  # KiB
-            tool.returncode = 0
+            self.assertEqual(tool.wait(60), 0, name)
         self.assertEqual(received, size)
         expected = hashlib.sha1()
         for _ in range(size // len(chunk)):
@@ -152,11 +164,45 @@ class LargePipeTest(ToolCase):
         # Constant memory: far below the data, whatever its size (the
         # sanitizers' shadow memory counts too).
         limit = (256 << 10) if clitest.sanitized() else (32 << 10)
-        for name, kib in usage.items():
+        for name, kib in peak.items():
+            self.assertGreater(kib, 0, f"no figure for {name}")
             self.assertLess(kib, limit, f"{name} peaked at {kib} KiB")
         self.assertEqual(seen - {"k", "tmp"}, set())
         self.assertEqual(os.listdir(spool), [])
         self.assertOnlyFiles("k", "tmp")
+
+
+class DigestPipeTest(ToolCase):
+    def test_a_long_pipe_is_digested_without_a_file(self):
+        spool = self.path("tmp")
+        os.mkdir(spool)
+        env = {k: v for k, v in os.environ.items() if k != "ZARVO_KEY"}
+        env["TMPDIR"] = spool
+        data = rand_bytes(17 << 20)  # more than the tool ever held in memory
+        for args, algorithm in ((["hash", "--hex"], "sha1"),
+                                (["hash", "-a", "md5", "--hex", "-"], "md5")):
+            with self.subTest(args=args):
+                tool = subprocess.Popen([clitest.TOOL, *args], cwd=self.dir, env=env,
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+                tool.stdin.write(data)
+                tool.stdin.flush()
+                time.sleep(0.3)  # the tool has read all it was given
+                self.assertEqual(os.listdir(spool), [])
+                self.assertOnlyFiles("tmp")
+                out, _ = tool.communicate()
+                self.assertEqual(tool.returncode, 0)
+                self.assertEqual(out.decode(), hashlib.new(algorithm, data).hexdigest() + "  -\n")
+
+    def test_standard_input_read_from_its_middle(self):
+        self.write("file", b"header\nbody")
+        fd = os.open(self.path("file"), os.O_RDONLY)
+        try:
+            os.lseek(fd, len(b"header\n"), os.SEEK_SET)
+            result = subprocess.run([clitest.TOOL, "hash", "--hex"], stdin=fd,
+                                    capture_output=True, check=True, cwd=self.dir)
+        finally:
+            os.close(fd)
+        self.assertEqual(result.stdout.decode(), hashlib.sha1(b"body").hexdigest() + "  -\n")
 
 
 class PipeProgressTest(ToolCase):
