@@ -64,14 +64,16 @@ bool can_be_encrypted_file(uint64_t length, uint8_t last) noexcept {
 
 void encrypt_stream(const Input& in, const Sink& out, const Secret& key,
                     std::atomic<uint64_t>& read) {
-  PieceBuffer piece(kPiece);
+  // A piece, and room after it for up to 7 pad bytes and the pad count.
+  PieceBuffer piece(kPiece + kBlock);
   uint8_t chain[kBlock] = {};
   for (;;) {
-    const std::size_t n = read_full(in.fd(), piece.bytes, in.name());
+    const std::size_t n =
+        read_full(in.fd(), std::span<uint8_t>(piece.data(), kPiece), in.name());
     read += n;
     if (n == kPiece) {
       encrypt_run(piece.data(), n, chain, key);
-      out(piece.bytes);
+      out(std::span<const uint8_t>(piece.data(), n));
       continue;
     }
     // The end: pad to whole blocks with random bytes, then the pad count.
