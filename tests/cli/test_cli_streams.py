@@ -118,6 +118,25 @@ class StreamFormatTest(ToolCase):
         self.assertEqual(self.ok("decrypt", "-k", "k", input=b"\0").stdout, b"")
 
 
+    def test_standard_input_from_a_file_read_from_its_middle(self):
+        data = rand_bytes(1000)
+        sealed = self.ok("encrypt", "-k", "k", input=data).stdout
+        self.write("both", b"header\n" + sealed)
+        for command, expected in (("decrypt", data), ("encrypt", sealed)):
+            with self.subTest(command=command):
+                fd = os.open(self.path("both"), os.O_RDONLY)
+                try:
+                    os.lseek(fd, len(b"header\n"), os.SEEK_SET)
+                    result = subprocess.run([clitest.TOOL, command, "-k", "k"], stdin=fd,
+                                            capture_output=True, cwd=self.dir, timeout=60)
+                finally:
+                    os.close(fd)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                if command == "encrypt":
+                    result.stdout = self.ok("decrypt", "-k", "k", input=result.stdout).stdout
+                self.assertEqual(result.stdout, expected)
+
+
 class LargePipeTest(ToolCase):
     def test_a_large_pipe_needs_neither_memory_nor_disk(self):
         size = (64 << 20) if clitest.sanitized() else (1 << 30)

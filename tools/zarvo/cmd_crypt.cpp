@@ -73,7 +73,7 @@ void check_encrypted_file(const Input& in) {
   const std::optional<uint64_t> size = in.regular_size();
   if (!size || *size == 0) return;
   uint8_t last = 0;
-  if (::pread(in.fd(), &last, 1, static_cast<off_t>(*size - 1)) != 1)
+  if (::pread(in.fd(), &last, 1, static_cast<off_t>(in.start() + *size - 1)) != 1)
     throw FileError(errno_message(in.name()));
   if (!can_be_encrypted_file(*size, last)) throw FileError(not_encrypted_message(in.name()));
 }

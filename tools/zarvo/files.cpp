@@ -366,7 +366,12 @@ Input::Input(const std::string& source) {
     errno = EISDIR;
     throw FileError(errno_message(name_));
   }
-  if (S_ISREG(st.st_mode)) size_ = static_cast<uint64_t>(st.st_size);
+  if (S_ISREG(st.st_mode)) {
+    // Standard input may have been read from already: what is left counts.
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    start_ = at > 0 && at <= st.st_size ? static_cast<uint64_t>(at) : 0;
+    size_ = static_cast<uint64_t>(st.st_size) - start_;
+  }
 }
 
 Input::~Input() {

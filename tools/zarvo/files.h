@@ -126,11 +126,15 @@ class Input {
   int fd() const noexcept { return fd_; }
   // The name for messages: the path, or "standard input".
   const std::string& name() const noexcept { return name_; }
-  // The size of a regular file, nullopt for a pipe, device or terminal.
+  // The bytes a regular file holds from where reading starts, nullopt for
+  // a pipe, device or terminal.
   std::optional<uint64_t> regular_size() const noexcept { return size_; }
+  // Where reading starts: 0, except for standard input already read from.
+  uint64_t start() const noexcept { return start_; }
 
  private:
   int fd_ = -1;
+  uint64_t start_ = 0;
   bool own_ = false;
   std::string name_;
   std::optional<uint64_t> size_;
