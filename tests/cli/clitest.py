@@ -17,6 +17,29 @@ def main():
     unittest.main(argv=[sys.argv[0], "-v"])
 
 
+def open_unnamed_files(pid, folder):
+    """The files without a name (O_TMPFILE) that process pid has open in folder."""
+    found = []
+    fds = f"/proc/{pid}/fd"
+    try:
+        names = os.listdir(fds)
+    except FileNotFoundError:
+        return found
+    for fd in names:
+        try:
+            target = os.readlink(os.path.join(fds, fd))
+        except OSError:
+            continue
+        if target.startswith(os.path.realpath(folder) + "/#") and target.endswith(" (deleted)"):
+            found.append(target)
+    return found
+
+
+def sanitized():
+    """True in the sanitizer and valgrind builds, where slow cases are trimmed."""
+    return os.environ.get("ZARVO_SANITIZED") == "1"
+
+
 class ToolCase(unittest.TestCase):
     def setUp(self):
         self._folder = tempfile.TemporaryDirectory()

@@ -111,10 +111,10 @@ class HashTest(ToolCase):
             f"{hashlib.sha1(b'a').hexdigest()}  one\n{hashlib.sha1(b'').hexdigest()}  empty\n")
         self.assertIn(b"missing: No such file or directory", result.stderr)
 
-    def test_a_directory_is_a_library_read_error(self):
+    def test_a_directory_is_a_read_error(self):
         os.mkdir(self.path("folder"))
         result = self.fails(1, "hash", "folder")
-        self.assertLibraryError(result, 2, "a file cannot be opened, read, written or closed")
+        self.assertIn(b"folder: Is a directory", result.stderr)
 
 
 class RandomAndKeyTest(ToolCase):

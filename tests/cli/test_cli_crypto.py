@@ -23,6 +23,7 @@ RNG = random.Random(1234)
 
 FILE_ERROR = (2, "a file cannot be opened, read, written or closed")
 BASE64_ERROR = (5, "a Base64 argument decodes to zero bytes")
+NOT_A_KEY = b"key file holds something other than a Base64 key"
 
 
 def rand_bytes(n):
@@ -89,20 +90,20 @@ class EncryptTest(ToolCase):
                 self.fails(2, *args)
                 self.assertOnlyFiles("key.txt", "plain.bin")
 
-    def test_library_error_leaves_no_output(self):
+    def test_a_key_that_is_not_base64_leaves_no_output(self):
         self.write("empty.key", b"\n")
         result = self.fails(1, "encrypt", "-k", "empty.key", "plain.bin", "-o", "out.zarvo")
-        self.assertLibraryError(result, *BASE64_ERROR)
+        self.assertIn(NOT_A_KEY, result.stderr)
         self.write("bad.key", b"!!!!\n")
         result = self.fails(1, "decrypt", "-k", "bad.key", "plain.bin", "-o", "out.bin")
-        self.assertLibraryError(result, *BASE64_ERROR)
+        self.assertIn(NOT_A_KEY, result.stderr)
         self.assertOnlyFiles("key.txt", "plain.bin", "empty.key", "bad.key")
 
     def test_a_file_encrypt_cannot_have_made_is_refused_without_output(self):
         # 10 bytes: the length less the pad count byte is no whole number of blocks.
         self.write("short.zarvo", rand_bytes(9) + b"\x03")
         result = self.fails(1, "decrypt", "-k", "key.txt", "short.zarvo", "-o", "out.bin")
-        self.assertLibraryError(result, *FILE_ERROR)
+        self.assertIn(b"short.zarvo: not an encrypted file", result.stderr)
         self.fails(1, "decrypt", "-k", "key.txt", "short.zarvo", "-o", "-")
         self.assertOnlyFiles("key.txt", "plain.bin", "short.zarvo")
 
@@ -116,7 +117,7 @@ class EncryptTest(ToolCase):
         self.fails(1, "encrypt", "-k", "key.txt", "missing.bin", "-o", "out.zarvo")
         self.assertOnlyFiles("key.txt", "plain.bin", "sealed.zarvo", "taken")
 
-    def test_an_interrupted_command_leaves_no_temporary_files(self):
+    def test_an_interrupted_command_leaves_no_files(self):
         import signal
         import time
 
@@ -124,22 +125,26 @@ class EncryptTest(ToolCase):
         os.mkdir(spool)
         env = {k: v for k, v in os.environ.items() if k != "ZARVO_KEY"}
         env["TMPDIR"] = spool
-        tool = subprocess.Popen([clitest.TOOL, "encrypt", "-k", "key.txt", "-o", "out.zarvo"],
-                                stdin=subprocess.PIPE, stderr=subprocess.PIPE, cwd=self.dir,
-                                env=env)
-        tool.stdin.write(b"x" * 100000)
-        tool.stdin.flush()
-        # The tool now waits for the rest of its input, with its output's
-        # temporary file and the spool of standard input in place.
-        deadline = time.monotonic() + 120
-        while not (os.listdir(spool) and len(os.listdir(self.dir)) == 4):
-            self.assertLess(time.monotonic(), deadline, "the temporary files never appeared")
-            time.sleep(0.01)
-        tool.send_signal(signal.SIGTERM)
-        tool.communicate()
-        self.assertEqual(tool.returncode, -signal.SIGTERM)
-        self.assertEqual(os.listdir(spool), [])
-        self.assertOnlyFiles("key.txt", "plain.bin", "tmp")
+        # SIGKILL cannot be caught: only an output without a name until it
+        # is complete leaves nothing behind then.
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGKILL):
+            with self.subTest(signal=sig.name):
+                tool = subprocess.Popen(
+                    [clitest.TOOL, "encrypt", "-k", "key.txt", "-o", "out.zarvo"],
+                    stdin=subprocess.PIPE, stderr=subprocess.PIPE, cwd=self.dir, env=env)
+                tool.stdin.write(b"x" * 1000000)
+                tool.stdin.flush()
+                # The tool now waits for the rest of its input, its output
+                # open: a file in this folder that has no name.
+                deadline = time.monotonic() + 120
+                while not clitest.open_unnamed_files(tool.pid, self.dir):
+                    self.assertLess(time.monotonic(), deadline, "the output was never opened")
+                    time.sleep(0.01)
+                tool.send_signal(sig)
+                tool.communicate()
+                self.assertEqual(tool.returncode, -sig)
+                self.assertEqual(os.listdir(spool), [])
+                self.assertOnlyFiles("key.txt", "plain.bin", "tmp")
 
     def test_existing_output_needs_force(self):
         self.write("out.zarvo", b"old")

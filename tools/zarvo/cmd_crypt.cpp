@@ -1,14 +1,25 @@
 // zarvo encrypt / decrypt: Blowfish file encryption under a key text.  The
 // key comes from a file or from the environment, never from the command
-// line, where every user of the machine could read it in the process list.
+// line, where every user of the machine could read it in the process list;
+// and no message repeats what a key option holds, since a key may have
+// been typed there by mistake.
+//
+// A file to a file goes through the library's file functions; anything
+// else (standard input or output, a pipe, a FIFO, a device) is streamed
+// through its buffer functions (stream_crypt.h).
+#include <errno.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <memory>
 
 #include "commands.h"
 #include "common.h"
 #include "files.h"
+#include "key_kind.h"
 #include "progress.h"
+#include "stream_crypt.h"
 
 namespace zarvo_cli {
 namespace {
@@ -24,35 +35,71 @@ struct CryptOptions {
   bool force = false;
 };
 
+// Reads the key and checks that it is one encrypt and decrypt can use.
+// Messages name the option, never its value.
 Secret load_key(const CryptOptions& options, const std::string& command) {
+  std::string source;
+  Secret key;
   if (!options.key_file.empty()) {
     if (is_stdio(options.key_file) && is_stdio(options.input))
       throw UsageError("the key and the data cannot both come from standard input");
-    warn_if_readable_by_others(command, options.key_file);
-    return read_secret_text(options.key_file, kTextLimit);
+    source = "--key-file";
+    if (!is_stdio(options.key_file) && key_file_readable_by_others(options.key_file))
+      report(command, "warning: the key file named by --key-file is readable by other users");
+    key = read_secret_text(options.key_file, kTextLimit, source);
+    if (key_kind(key) == KeyKind::not_base64)
+      throw FileError(source + ": key file holds something other than a Base64 key");
+  } else {
+    const std::string variable = options.key_env.empty() ? kDefaultKeyVariable : options.key_env;
+    source = options.key_env.empty() ? variable : std::string("--key-env");
+    const char* value = getenv(variable.c_str());
+    if (value == nullptr) {
+      if (options.key_env.empty())
+        throw UsageError("no key: give --key-file FILE or --key-env NAME, or set " + variable);
+      throw UsageError("--key-env: the environment variable it names is not set");
+    }
+    key = Secret(value);
+    if (key_kind(key) == KeyKind::not_base64)
+      throw FileError(source + ": the variable holds something other than a Base64 key");
   }
-  const std::string variable = options.key_env.empty() ? kDefaultKeyVariable : options.key_env;
-  const char* value = getenv(variable.c_str());
-  if (value == nullptr) {
-    if (options.key_env.empty())
-      throw UsageError("no key: give --key-file FILE or --key-env NAME, or set " + variable);
-    throw UsageError("the environment variable " + variable + " is not set");
-  }
-  return Secret(value);
+  const std::string kind = key_kind_description(key_kind(key));
+  if (!kind.empty())
+    throw FileError(source + ": " + kind + "; " + command + " needs a key made by 'zarvo key'");
+  return key;
+}
+
+// Refuses, before anything is written, a file that decrypt cannot read.
+void check_encrypted_file(const Input& in) {
+  const std::optional<uint64_t> size = in.regular_size();
+  if (!size || *size == 0) return;
+  uint8_t last = 0;
+  if (::pread(in.fd(), &last, 1, static_cast<off_t>(in.start() + *size - 1)) != 1)
+    throw FileError(errno_message(in.name()));
+  if (!can_be_encrypted_file(*size, last)) throw FileError(not_encrypted_message(in.name()));
 }
 
 int run_crypt(const CryptOptions& options, const Globals& globals) {
   const std::string command = options.encrypt ? "encrypt" : "decrypt";
+  const std::string label = options.encrypt ? "encrypting" : "decrypting";
   refuse_binary_on_terminal(options.output);
   Secret key = load_key(options, command);
+  Input in(options.input);
+  if (!options.encrypt) check_encrypted_file(in);
   Output out(options.output, Visibility::normal, options.force);
-  InputPath in(options.input);
-  {
-    Progress progress(options.encrypt ? "encrypting" : "decrypting", in.path(), !globals.quiet);
+  if (!is_stdio(options.input) && in.regular_size() && !out.streamed()) {
+    Progress progress(label, options.input, !globals.quiet);
     if (options.encrypt)
-      encrypt_file(in.path(), out.path(), key);
+      encrypt_file(options.input, out.path(), key);
     else
-      decrypt_file(in.path(), out.path(), key);
+      decrypt_file(options.input, out.path(), key);
+  } else {
+    std::atomic<uint64_t> done{0};
+    Progress progress(label, done, in.regular_size(), !globals.quiet);
+    const Sink sink = [&out](std::span<const uint8_t> bytes) { out.write(bytes); };
+    if (options.encrypt)
+      encrypt_stream(in, sink, key, done);
+    else
+      decrypt_stream(in, sink, key, done);
   }
   out.commit();
   return 0;

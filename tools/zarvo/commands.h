@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zarvo_cli {
 
@@ -25,5 +26,12 @@ void add_keygen(CLI::App& app, const Globals& globals, Runner& runner);
 void add_seal_open(CLI::App& app, const Globals& globals, Runner& runner);
 void add_sign_recover(CLI::App& app, const Globals& globals, Runner& runner);
 void add_base64(CLI::App& app, const Globals& globals, Runner& runner);
+void add_help(CLI::App& app, const Globals& globals, Runner& runner);
+void add_completion(CLI::App& app, const Globals& globals, Runner& runner);
+
+// The names of the subcommands, in the order they were added.
+std::vector<std::string> command_names(const CLI::App& app);
+// The subcommand of that name, or null.
+const CLI::App* find_command(const CLI::App& app, const std::string& name);
 
 }  // namespace zarvo_cli

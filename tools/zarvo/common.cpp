@@ -2,22 +2,30 @@
 
 #include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <map>
+#include <cctype>
 
 #include "files.h"
 
 namespace zarvo_cli {
+namespace {
+
+constexpr const char* kStdinPath = "/proc/self/fd/0";
+// Standard input that the library cannot reopen is digested in memory, up
+// to this much.
+constexpr std::size_t kStdinMemoryLimit = std::size_t{256} << 20;
+
+}  // namespace
 
 void report(const std::string& command, const std::string& message) {
   fprintf(stderr, "zarvo: %s: %s\n", command.c_str(), message.c_str());
 }
 
-void warn_if_readable_by_others(const std::string& command, const std::string& path) {
+bool key_file_readable_by_others(const std::string& path) {
   struct stat st {};
-  if (is_stdio(path) || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-  if ((st.st_mode & (S_IRGRP | S_IROTH)) != 0)
-    report(command, "warning: " + path + " holds a secret and is readable by other users");
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return (st.st_mode & (S_IRGRP | S_IROTH)) != 0;
 }
 
 std::string to_hex(std::span<const uint8_t> bytes) {
@@ -32,21 +40,35 @@ std::string to_hex(std::span<const uint8_t> bytes) {
 }
 
 CLI::Option* add_digest_option(CLI::App& sub, Digest& digest) {
-  static const std::map<std::string, Digest> names{{"sha1", Digest::sha1}, {"md5", Digest::md5}};
+  // The name becomes the algorithm's number before CLI11 stores it.
+  auto by_name = [](std::string& value) -> std::string {
+    std::string lower;
+    for (char c : value) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "sha1")
+      value = std::to_string(static_cast<int>(Digest::sha1));
+    else if (lower == "md5")
+      value = std::to_string(static_cast<int>(Digest::md5));
+    else
+      return "unknown algorithm '" + value + "' (choose sha1 or md5)";
+    return std::string();
+  };
   return sub.add_option("-a,--algorithm", digest, "Digest: sha1 (default) or md5")
-      ->transform(CLI::CheckedTransformer(names, CLI::ignore_case))
+      ->transform(CLI::Validator(by_name, "sha1|md5"))
       ->option_text("sha1|md5");
 }
 
 std::string digest_of(const std::string& source, Digest digest) {
   if (!is_stdio(source)) {
-    InputPath input(source);  // a clear message for a missing file
-    return hash_file(input.path(), digest);
+    Input input(source);  // a clear message for a missing file
+    return hash_file(source, digest);
   }
-  // Small inputs are digested in memory; longer ones go through a file.
-  Spooled spooled = spool_stdin(16u << 20);
-  if (!spooled.file) return hash_buffer(spooled.memory, digest);
-  return hash_file(spooled.file->path(), digest);
+  // The library reads standard input through /proc, front to back, as it
+  // would a file.  A regular file opened at an offset other than 0 would be
+  // read from its start there, so it is read here instead, in memory.
+  const off_t offset = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+  if (offset <= 0 && ::access(kStdinPath, R_OK) == 0) return hash_file(kStdinPath, digest);
+  std::vector<uint8_t> data = read_input(source, kStdinMemoryLimit);
+  return hash_buffer(data, digest);
 }
 
 std::vector<uint8_t> digest_bytes(const std::string& text) {
@@ -55,11 +77,15 @@ std::vector<uint8_t> digest_bytes(const std::string& text) {
   return *bytes;
 }
 
-std::string read_public_key(const std::string& path) { return read_text(path, kTextLimit); }
+std::string read_public_key(const std::string& path) {
+  Secret text = read_secret_text(path, kTextLimit, "--public-key");
+  return text.text();
+}
 
 Secret read_private_key(const std::string& command, const std::string& path) {
-  warn_if_readable_by_others(command, path);
-  return read_secret_text(path, kTextLimit);
+  if (!is_stdio(path) && key_file_readable_by_others(path))
+    report(command, "warning: the key file named by --private-key is readable by other users");
+  return read_secret_text(path, kTextLimit, "--private-key");
 }
 
 }  // namespace zarvo_cli

@@ -18,7 +18,8 @@ inline constexpr std::size_t kTextLimit = 1 << 16;
 
 // Prints "zarvo: <command>: <message>" on standard error.
 void report(const std::string& command, const std::string& message);
-void warn_if_readable_by_others(const std::string& command, const std::string& path);
+// True for a regular file that users other than its owner can read.
+bool key_file_readable_by_others(const std::string& path);
 
 std::string to_hex(std::span<const uint8_t> bytes);
 
@@ -31,6 +32,8 @@ std::string digest_of(const std::string& source, Digest digest);
 // Decodes a digest text the library produced.
 std::vector<uint8_t> digest_bytes(const std::string& text);
 
+// Key files named by --public-key and --private-key.  Messages name the
+// option, not the path.
 std::string read_public_key(const std::string& path);
 Secret read_private_key(const std::string& command, const std::string& path);
 

@@ -32,9 +32,10 @@ class Fd {
   int fd_;
 };
 
-// Temporary files that exist right now, so that an interrupted command can
-// remove them from its signal handler.  Slots are claimed before a file is
-// created and released after it is gone; the handler only reads them.
+// Named temporary files that exist right now, so that an interrupted
+// command can remove them from its signal handler.  Slots are claimed
+// before a file is created and released after it is gone or renamed; the
+// handler only reads them.
 constexpr int kSlots = 8;
 char g_paths[kSlots][PATH_MAX];
 volatile sig_atomic_t g_used[kSlots];
@@ -51,6 +52,13 @@ int claim_slot(const std::string& path) noexcept {
   return -1;
 }
 
+void rewrite_slot(int slot, const std::string& path) noexcept {
+  if (slot < 0) return;
+  g_used[slot] = 0;
+  std::memcpy(g_paths[slot], path.c_str(), path.size() + 1);
+  g_used[slot] = 1;
+}
+
 void release_slot(int slot) noexcept {
   if (slot >= 0) g_used[slot] = 0;
 }
@@ -63,25 +71,33 @@ extern "C" void remove_temporaries(int signal_number) {
   ::raise(signal_number);
 }
 
-std::string temp_folder() {
-  const char* dir = getenv("TMPDIR");
-  return dir != nullptr && *dir != '\0' ? dir : "/tmp";
-}
-
 std::string base_name(const std::string& path) {
   const auto slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void write_all(int fd, std::span<const uint8_t> bytes, const std::string& what) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw FileError(errno_message(what));
+std::string folder_of(const std::string& target) {
+  const auto slash = target.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : target.substr(0, slash);
+}
+
+// The name a chain of symbolic links ends at; target itself when it is no
+// link.  The last name need not exist (a dangling link).
+std::string follow_links(const std::string& target) {
+  std::string path = target;
+  for (int hops = 0;; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (hops == 40) {
+      errno = ELOOP;
+      throw FileError(errno_message(target));
     }
-    done += static_cast<std::size_t>(n);
+    std::string link(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+    if (n < 0) throw FileError(errno_message(target));
+    link.resize(static_cast<std::size_t>(n));
+    path = link.starts_with('/') ? link : folder_of(path) + "/" + link;
   }
 }
 
@@ -114,14 +130,17 @@ void read_all(int fd, std::vector<uint8_t>& out, std::size_t limit, const std::s
   });
 }
 
-void read_into(const std::string& source, std::size_t limit, std::vector<uint8_t>& out) {
+// shown names the source in messages; empty: its path.
+void read_into(const std::string& source, std::size_t limit, std::vector<uint8_t>& out,
+               const std::string& shown) {
   if (is_stdio(source)) {
-    read_all(STDIN_FILENO, out, limit, "standard input");
+    read_all(STDIN_FILENO, out, limit, shown.empty() ? "standard input" : shown);
     return;
   }
+  const std::string& what = shown.empty() ? source : shown;
   Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) throw FileError(errno_message(source));
-  read_all(in.get(), out, limit, source);
+  if (in.get() < 0) throw FileError(errno_message(what));
+  read_all(in.get(), out, limit, what);
 }
 
 std::string trimmed(const std::vector<uint8_t>& bytes) {
@@ -132,6 +151,20 @@ std::string trimmed(const std::vector<uint8_t>& bytes) {
   while (end > begin && space(bytes[end - 1])) --end;
   return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(begin),
                      bytes.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+std::string exists_message(const std::string& given) {
+  return given + ": already exists (use --force to replace it)";
+}
+
+// A fresh hidden name in folder for stem; the caller creates or links it.
+std::string hidden_name(const std::string& folder, const std::string& stem) {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char noise[6];
+  if (::getentropy(noise, sizeof noise) != 0) throw FileError(errno_message("getentropy"));
+  std::string name = folder + "/." + stem + ".";
+  for (unsigned char c : noise) name += letters[c % (sizeof letters - 1)];
+  return name;
 }
 
 }  // namespace
@@ -149,59 +182,97 @@ bool is_stdio(const std::string& path) noexcept { return path == "-"; }
 
 std::string errno_message(const std::string& what) { return what + ": " + strerror(errno); }
 
-TempFile::TempFile(const std::string& folder, const std::string& stem) {
-  std::string pattern = (folder.empty() ? "." : folder) + "/." + stem + ".XXXXXX";
-  // Claim a slot for the pattern's length first: mkstemp only changes the
+NewFile::NewFile(const std::string& folder, const std::string& stem)
+    : folder_(folder.empty() ? "." : folder), stem_(stem) {
+  // A file without a name, reachable by the library through /proc.
+  fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd_ >= 0) {
+    path_ = "/proc/self/fd/" + std::to_string(fd_);
+    if (::access(path_.c_str(), F_OK) == 0) return;
+    ::close(fd_);  // no /proc: the library could not reach it
+    fd_ = -1;
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    throw FileError(errno_message(folder_));
+  }
+  // The file system cannot make one: a hidden file with a name.
+  std::string pattern = folder_ + "/." + stem_ + ".XXXXXX";
+  // Claim a slot for the pattern's length first: mkostemp only changes the
   // six X's, and the slot is rewritten with the real name below.
   slot_ = claim_slot(pattern);
-  fd_ = mkostemp(pattern.data(), O_CLOEXEC);  // mode 0600
+  fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);  // mode 0600
   if (fd_ < 0) {
     release_slot(slot_);
-    throw FileError(errno_message(folder.empty() ? "." : folder));
+    slot_ = -1;
+    throw FileError(errno_message(folder_));
   }
   path_ = pattern;
-  if (slot_ >= 0) {
-    g_used[slot_] = 0;
-    std::memcpy(g_paths[slot_], path_.c_str(), path_.size() + 1);
-    g_used[slot_] = 1;
-  }
+  named_ = true;
+  rewrite_slot(slot_, path_);
 }
 
-TempFile::~TempFile() { remove(); }
+NewFile::~NewFile() { remove(); }
 
-void TempFile::remove() noexcept {
+void NewFile::remove() noexcept {
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
   }
-  if (!done_ && !path_.empty()) {
-    ::unlink(path_.c_str());
-    done_ = true;
-  }
+  if (named_ && !done_) ::unlink(path_.c_str());
+  done_ = true;
   release_slot(slot_);
   slot_ = -1;
 }
 
-void TempFile::write(std::span<const uint8_t> bytes) { write_all(fd_, bytes, path_); }
+void NewFile::write(std::span<const uint8_t> bytes) { write_all(fd_, bytes, path_); }
 
-void TempFile::commit(const std::string& target, mode_t mode, bool replace) {
-  if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) throw FileError(errno_message(path_));
+void NewFile::commit(const std::string& target, const std::string& shown, mode_t mode,
+                     bool replace) {
+  if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) throw FileError(errno_message(shown));
+  if (!named_) {
+    // linkat through /proc gives the file its name and refuses an
+    // existing one.  To replace a file it is first linked under a hidden
+    // name and renamed over the target.
+    if (::linkat(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno != EEXIST) throw FileError(errno_message(shown));
+      if (!replace) throw FileError(exists_message(shown));
+      for (;;) {
+        std::string hidden = hidden_name(folder_, stem_);
+        slot_ = claim_slot(hidden);
+        if (::linkat(AT_FDCWD, path_.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) ==
+            0) {
+          path_ = hidden;
+          named_ = true;
+          break;
+        }
+        const int failure = errno;
+        release_slot(slot_);
+        slot_ = -1;
+        if (failure != EEXIST) {
+          errno = failure;
+          throw FileError(errno_message(shown));
+        }
+      }
+    } else {
+      done_ = true;
+    }
+  }
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) throw FileError(errno_message(path_));
+  if (::close(fd) != 0) throw FileError(errno_message(shown));
+  if (done_) return;
   if (replace) {
-    if (::rename(path_.c_str(), target.c_str()) != 0) throw FileError(errno_message(target));
+    if (::rename(path_.c_str(), target.c_str()) != 0) throw FileError(errno_message(shown));
   } else if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) !=
              0) {
     // Some file systems cannot rename without replacing; a hard link
     // refuses an existing name just as well.
     if (errno != EINVAL && errno != ENOSYS) {
-      if (errno == EEXIST) throw FileError(target + ": already exists (use --force to replace it)");
-      throw FileError(errno_message(target));
+      if (errno == EEXIST) throw FileError(exists_message(shown));
+      throw FileError(errno_message(shown));
     }
     if (::link(path_.c_str(), target.c_str()) != 0) {
-      if (errno == EEXIST) throw FileError(target + ": already exists (use --force to replace it)");
-      throw FileError(errno_message(target));
+      if (errno == EEXIST) throw FileError(exists_message(shown));
+      throw FileError(errno_message(shown));
     }
     ::unlink(path_.c_str());
   }
@@ -210,53 +281,52 @@ void TempFile::commit(const std::string& target, mode_t mode, bool replace) {
   slot_ = -1;
 }
 
-void TempFile::copy_to_stdout() {
-  // The library wrote through its own handle; read from the start.
-  Fd in(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) throw FileError(errno_message(path_));
-  uint8_t piece[65536];
-  for (;;) {
-    const ssize_t n = ::read(in.get(), piece, sizeof piece);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw FileError(errno_message(path_));
-    }
-    if (n == 0) break;
-    write_stdout(std::span<const uint8_t>(piece, static_cast<std::size_t>(n)));
-  }
-  wipe(piece, sizeof piece);
-  remove();
-}
-
-namespace {
-std::string folder_of(const std::string& target) {
-  const auto slash = target.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : target.substr(0, slash);
-}
-}  // namespace
-
 Output::Output(std::string target, Visibility visibility, bool force)
-    : target_(std::move(target)), visibility_(visibility), force_(force) {
-  if (is_stdio(target_)) return;
-  // Checked before any work is done; commit() refuses to replace a file
-  // that appears in the meantime.
+    : given_(std::move(target)), visibility_(visibility), force_(force) {
+  if (is_stdio(given_)) return;
+  target_ = follow_links(given_);
   struct stat st {};
-  if (!force_ && ::lstat(target_.c_str(), &st) == 0)
-    throw FileError(target_ + ": already exists (use --force to replace it)");
-  temp_ = std::make_unique<TempFile>(folder_of(target_), base_name(target_));
+  if (::stat(target_.c_str(), &st) != 0) {
+    if (errno != ENOENT) throw FileError(errno_message(given_));
+  } else if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    throw FileError(errno_message(given_));
+  } else if (!S_ISREG(st.st_mode)) {
+    // A device or a FIFO takes the bytes as they come; replacing it would
+    // turn it into a regular file.  Opening a FIFO waits for its reader.
+    fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0) throw FileError(errno_message(given_));
+    struct stat opened {};
+    if (::fstat(fd_, &opened) != 0 || S_ISREG(opened.st_mode) || S_ISDIR(opened.st_mode)) {
+      ::close(fd_);
+      fd_ = -1;
+      throw FileError(given_ + ": changed while it was being opened");
+    }
+    return;
+  } else if (!force_) {
+    // Checked before any work is done; commit() refuses to replace a file
+    // that appears in the meantime.
+    throw FileError(exists_message(given_));
+  }
+  file_ = std::make_unique<NewFile>(folder_of(target_), base_name(target_));
 }
 
-const std::string& Output::path() {
-  if (!temp_) temp_ = std::make_unique<TempFile>(temp_folder(), "zarvo-out");
-  return temp_->path();
+Output::~Output() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+const std::string& Output::path() const {
+  if (!file_) throw std::logic_error("a streamed output has no path");
+  return file_->path();
 }
 
 void Output::write(std::span<const uint8_t> bytes) {
-  if (is_stdio(target_) && !temp_)
-    write_stdout(bytes);
+  if (file_)
+    file_->write(bytes);
+  else if (fd_ >= 0)
+    write_all(fd_, bytes, given_);
   else
-    temp_->write(bytes);
+    write_stdout(bytes);
 }
 
 void Output::write(const std::string& text) {
@@ -264,52 +334,79 @@ void Output::write(const std::string& text) {
 }
 
 void Output::commit() {
-  if (is_stdio(target_)) {
-    if (temp_) temp_->copy_to_stdout();
+  if (fd_ >= 0) {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) throw FileError(errno_message(given_));
     return;
   }
+  if (!file_) return;
   const mode_t mode = visibility_ == Visibility::private_ ? 0600 : (0666 & ~g_umask);
-  temp_->commit(target_, mode, force_);
+  file_->commit(target_, given_, mode, force_);
 }
 
-Spooled spool_stdin(std::size_t memory_limit) {
-  Spooled spooled;
-  for_each_piece(STDIN_FILENO, "standard input", [&](std::span<const uint8_t> bytes) {
-    if (!spooled.file && spooled.memory.size() + bytes.size() <= memory_limit) {
-      spooled.memory.insert(spooled.memory.end(), bytes.begin(), bytes.end());
-      return;
-    }
-    if (!spooled.file) {
-      spooled.file = std::make_unique<TempFile>(temp_folder(), "zarvo-stdin");
-      spooled.file->write(spooled.memory);
-      wipe(spooled.memory.data(), spooled.memory.size());
-      spooled.memory.clear();
-    }
-    spooled.file->write(bytes);
-  });
-  if (!spooled.file && memory_limit == 0) {
-    // An empty input still needs a file when a path is asked for.
-    spooled.file = std::make_unique<TempFile>(temp_folder(), "zarvo-stdin");
+Input::Input(const std::string& source) {
+  if (is_stdio(source)) {
+    fd_ = STDIN_FILENO;
+    name_ = "standard input";
+  } else {
+    fd_ = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0) throw FileError(errno_message(source));
+    own_ = true;
+    name_ = source;
   }
-  return spooled;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) {
+    const std::string message = errno_message(name_);
+    if (own_) ::close(fd_);
+    throw FileError(message);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    if (own_) ::close(fd_);
+    errno = EISDIR;
+    throw FileError(errno_message(name_));
+  }
+  if (S_ISREG(st.st_mode)) {
+    // Standard input may have been read from already: what is left counts.
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    start_ = at > 0 && at <= st.st_size ? static_cast<uint64_t>(at) : 0;
+    size_ = static_cast<uint64_t>(st.st_size) - start_;
+  }
 }
 
-InputPath::InputPath(const std::string& source) {
-  if (!is_stdio(source)) {
-    // Checked here for a clear message; the library would only say that a
-    // file cannot be opened.
-    Fd probe(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (probe.get() < 0) throw FileError(errno_message(source));
-    path_ = source;
-    return;
+Input::~Input() {
+  if (own_) ::close(fd_);
+}
+
+std::size_t read_full(int fd, std::span<uint8_t> out, const std::string& what) {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw FileError(errno_message(what));
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
   }
-  spool_ = spool_stdin(0);
-  path_ = spool_.file->path();
+  return done;
+}
+
+void write_all(int fd, std::span<const uint8_t> bytes, const std::string& what) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw FileError(errno_message(what));
+    }
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 std::vector<uint8_t> read_input(const std::string& source, std::size_t limit) {
   std::vector<uint8_t> out;
-  read_into(source, limit, out);
+  read_into(source, limit, out, "");
   return out;
 }
 
@@ -318,7 +415,7 @@ std::string read_text(const std::string& source, std::size_t limit) {
   return trimmed(bytes);
 }
 
-Secret read_secret_text(const std::string& source, std::size_t limit) {
+Secret read_secret_text(const std::string& source, std::size_t limit, const std::string& shown) {
   // Reserved up front, so that no reallocation leaves a copy behind.
   std::vector<uint8_t> bytes;
   bytes.reserve(limit);
@@ -326,7 +423,7 @@ Secret read_secret_text(const std::string& source, std::size_t limit) {
     std::vector<uint8_t>& b;
     ~Wiper() { wipe(b.data(), b.size()); }
   } wiper{bytes};
-  read_into(source, limit, bytes);
+  read_into(source, limit, bytes, shown);
   return Secret(trimmed(bytes));
 }
 
@@ -345,12 +442,6 @@ void write_stdout(const std::string& text) {
 void refuse_binary_on_terminal(const std::string& target) {
   if (is_stdio(target) && ::isatty(STDOUT_FILENO))
     throw UsageError("refusing to write binary data to a terminal (use -o FILE)");
-}
-
-std::optional<uint64_t> regular_file_size(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return static_cast<uint64_t>(st.st_size);
 }
 
 }  // namespace zarvo_cli

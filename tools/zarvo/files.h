@@ -1,8 +1,8 @@
-// Files as the tool uses them: outputs are written to a temporary file in
-// the destination's folder and renamed into place only when complete, so a
-// failed command never leaves a partial file behind; standard input and
-// output ("-") pass through private temporary files where the library
-// needs a path.
+// Files as the tool uses them.  A new or replaced regular file is written
+// without a name in the destination's folder and given its name only when
+// complete, so a failed or killed command never leaves a partial file
+// behind.  Standard input and output ("-"), devices and FIFOs are read and
+// written as streams: nothing passes through a file the user did not name.
 #pragma once
 
 #include <sys/types.h>
@@ -31,7 +31,7 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Installs the handlers that remove temporary files when the tool is
+// Installs the handlers that remove named temporary files when the tool is
 // interrupted, and records the umask.  Called once at start.
 void init_file_handling();
 
@@ -43,95 +43,121 @@ enum class Visibility {
   private_  // 0600 from the moment it exists: keys and recovered secrets
 };
 
-// A temporary file, removed when the object goes unless committed.
-class TempFile {
+// A regular file being written in a folder, not yet under its final name.
+// On Linux it has no name at all (O_TMPFILE) until commit() links it into
+// place, so not even kill -9 leaves anything behind.  Where the file system
+// cannot do that, it is a hidden ".NAME.XXXXXX" that a signal handler
+// removes on SIGINT, SIGTERM, SIGHUP and SIGPIPE.  Removed when the object
+// goes unless committed.
+class NewFile {
  public:
-  // Creates an empty file with mode 0600 in folder.
-  TempFile(const std::string& folder, const std::string& stem);
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  ~TempFile();
+  // Creates an empty file with mode 0600 in folder; stem names the hidden
+  // file where one is needed.
+  NewFile(const std::string& folder, const std::string& stem);
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+  ~NewFile();
 
+  // A path through which the library can open the file for writing.
   const std::string& path() const noexcept { return path_; }
-  int fd() const noexcept { return fd_; }
+  bool named() const noexcept { return named_; }
 
   void write(std::span<const uint8_t> bytes);
-  // Sets the final mode, flushes, closes and renames the file to target.
-  // An existing target is replaced only when replace is set.
-  void commit(const std::string& target, mode_t mode, bool replace);
-  // Copies the file to standard output and removes it.
-  void copy_to_stdout();
+  // Sets the final mode, flushes, closes and gives the file the name
+  // target (shown in messages as shown).  An existing target is replaced
+  // only when replace is set.
+  void commit(const std::string& target, const std::string& shown, mode_t mode, bool replace);
 
  private:
   void remove() noexcept;
 
+  std::string folder_;
+  std::string stem_;
   std::string path_;
   int fd_ = -1;
   int slot_ = -1;
+  bool named_ = false;
   bool done_ = false;
 };
 
-// Where a command's output goes.  A file is written through a temporary
-// file beside it and renamed into place by commit(); standard output gets
-// the bytes written at once, or, when the library needs a path, a private
-// temporary file that commit() copies out.
+// Where a command's output goes:
+//  - "-": standard output, written as it comes;
+//  - an existing file that is not a regular file (a character or block
+//    device, a FIFO): opened and written directly, without --force, and
+//    never replaced;
+//  - a symbolic link: followed, and the file it names is the output (the
+//    link stays a link); a dangling link's file is created;
+//  - otherwise a regular file, new or (with --force) replaced: a NewFile
+//    in its folder, moved into place by commit().
 class Output {
  public:
   Output(std::string target, Visibility visibility, bool force);
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  ~Output();
 
-  // The path the library should write to.
-  const std::string& path();
+  // True when the bytes go straight to standard output, a device or a
+  // FIFO: there is no file the library could write by path.
+  bool streamed() const noexcept { return !file_; }
+  // The path the library should write to; only when !streamed().
+  const std::string& path() const;
   void write(std::span<const uint8_t> bytes);
   void write(const std::string& text);
   // Moves the finished output into place.
   void commit();
 
  private:
-  std::string target_;
+  std::string given_;   // the name on the command line, for messages
+  std::string target_;  // the name after following links
   Visibility visibility_;
   bool force_;
-  std::unique_ptr<TempFile> temp_;
+  int fd_ = -1;  // a device or FIFO written directly
+  std::unique_ptr<NewFile> file_;
 };
 
-// Standard input, kept in memory when it ends within memory_limit bytes,
-// otherwise copied whole to a private temporary file.
-struct Spooled {
-  std::vector<uint8_t> memory;
-  std::unique_ptr<TempFile> file;
-
-  Spooled() = default;
-  Spooled(Spooled&&) = default;
-  Spooled& operator=(Spooled&&) = default;
-  ~Spooled() { wipe(memory.data(), memory.size()); }
-};
-Spooled spool_stdin(std::size_t memory_limit);
-
-// An input the library reads by path: a file is used where it is; standard
-// input is first copied to a private temporary file.
-class InputPath {
+// An input file opened for reading ("-": standard input, not reopened).
+class Input {
  public:
-  explicit InputPath(const std::string& source);
-  const std::string& path() const noexcept { return path_; }
+  explicit Input(const std::string& source);
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+  ~Input();
+
+  int fd() const noexcept { return fd_; }
+  // The name for messages: the path, or "standard input".
+  const std::string& name() const noexcept { return name_; }
+  // The bytes a regular file holds from where reading starts, nullopt for
+  // a pipe, device or terminal.
+  std::optional<uint64_t> regular_size() const noexcept { return size_; }
+  // Where reading starts: 0, except for standard input already read from.
+  uint64_t start() const noexcept { return start_; }
 
  private:
-  Spooled spool_;
-  std::string path_;
+  int fd_ = -1;
+  uint64_t start_ = 0;
+  bool own_ = false;
+  std::string name_;
+  std::optional<uint64_t> size_;
 };
+
+// Reads up to out.size() bytes, fewer only at the end of the input.
+std::size_t read_full(int fd, std::span<uint8_t> out, const std::string& what);
+void write_all(int fd, std::span<const uint8_t> bytes, const std::string& what);
 
 // Reads a whole input ("-" for standard input), refusing more than limit bytes.
 std::vector<uint8_t> read_input(const std::string& source, std::size_t limit);
 // Reads a key or text file and trims the whitespace around the text.
 std::string read_text(const std::string& source, std::size_t limit);
-Secret read_secret_text(const std::string& source, std::size_t limit);
+// Messages name the source as shown, when given, instead of by its path:
+// the path may be a key typed where a file name belongs.
+Secret read_secret_text(const std::string& source, std::size_t limit,
+                        const std::string& shown = "");
 
 void write_stdout(std::span<const uint8_t> bytes);
 void write_stdout(const std::string& text);
 
 // Refuses raw binary output on a terminal.
 void refuse_binary_on_terminal(const std::string& target);
-
-// Size of a regular file, nullopt for anything else.
-std::optional<uint64_t> regular_file_size(const std::string& path);
 
 // "path: No such file or directory"
 std::string errno_message(const std::string& what);

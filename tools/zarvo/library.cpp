@@ -154,6 +154,20 @@ Secret random_key(uint32_t bits) {
   return key;
 }
 
+void encrypt_buffer(std::span<uint8_t> data, const Secret& key) {
+  if (data.empty()) return;
+  int error = ZARVO_OK;
+  Zarvo_EncryptBuffer(data.data(), to_u32(data.size()), key.c_str(), 0, &error);
+  check(error);
+}
+
+void decrypt_buffer(std::span<uint8_t> data, const Secret& key) {
+  if (data.empty()) return;
+  int error = ZARVO_OK;
+  Zarvo_DecryptBuffer(data.data(), to_u32(data.size()), key.c_str(), 0, &error);
+  check(error);
+}
+
 void encrypt_file(const std::string& source, const std::string& destination, const Secret& key) {
   int error = ZARVO_OK;
   Zarvo_EncryptFile(source.c_str(), destination.c_str(), key.c_str(), 0, &error);

@@ -43,6 +43,11 @@ std::string hash_file(const std::string& path, Digest digest);
 void random_block(std::span<uint8_t> out);
 Secret random_key(uint32_t bits);
 
+// Blowfish-CBC in place over whole 8-byte blocks, each call starting from
+// a zero IV.
+void encrypt_buffer(std::span<uint8_t> data, const Secret& key);
+void decrypt_buffer(std::span<uint8_t> data, const Secret& key);
+
 void encrypt_file(const std::string& source, const std::string& destination, const Secret& key);
 void decrypt_file(const std::string& source, const std::string& destination, const Secret& key);
 

@@ -7,10 +7,13 @@
 
 #include <CLI/CLI.hpp>
 #include <exception>
+#include <optional>
 #include <string>
 
+#include "command_names.h"
 #include "commands.h"
 #include "files.h"
+#include "help_format.h"
 #include "library.h"
 
 #ifndef ZARVO_TOOL_VERSION
@@ -19,6 +22,12 @@
 
 namespace {
 
+// Commands whose extra arguments are never repeated in a message: one of
+// them may be a key text typed where it does not belong.
+bool takes_keys(const std::string& name) {
+  return name == "zarvo encrypt" || name == "zarvo decrypt";
+}
+
 // Points at the help of the subcommand the command line chose, if any.
 std::string failure_message(const CLI::App* app, const CLI::Error& e) {
   std::string name = app->get_name();
@@ -26,7 +35,35 @@ std::string failure_message(const CLI::App* app, const CLI::Error& e) {
     app = app->get_subcommands().front();
     name += " " + app->get_name();
   }
-  return "zarvo: " + std::string(e.what()) + "\nRun '" + name + " --help' for more information.\n";
+  std::string what = e.what();
+  if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr && takes_keys(name))
+    what =
+        "unexpected argument, not repeated here in case it is a key: the key is never taken "
+        "from the command line (use --key-file or --key-env)";
+  return "zarvo: " + what + "\nRun '" + name + " --help' for more information.\n";
+}
+
+// CLI11 answers a first word that names no command, and an unknown option
+// before the command, with "A subcommand is required".  This looks first
+// and says what is wrong.
+std::optional<std::string> leading_argument_problem(const CLI::App& app, int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") return std::nullopt;
+    if (arg.size() > 1 && arg[0] == '-') {
+      if (arg == "-h" || arg == "--help" || arg == "--version") return std::nullopt;
+      if (arg == "-q" || arg == "--quiet") continue;
+      return "unknown option '" + arg.substr(0, arg.find('=')) + "'";
+    }
+    for (const std::string& name : zarvo_cli::command_names(app)) {
+      if (name == arg) return std::nullopt;
+    }
+    return zarvo_cli::unknown_command_message(arg, zarvo_cli::command_names(app));
+  }
+  std::string names;
+  for (const std::string& name : zarvo_cli::command_names(app))
+    names += (names.empty() ? "" : ", ") + name;
+  return "no command given (one of " + names + ")";
 }
 
 }  // namespace
@@ -39,6 +76,8 @@ int main(int argc, char** argv) {
       "Digests, random keys, Blowfish file encryption, RSA keys, sealing and "
       "signatures, Base64: the Zarvo library from the command line.",
       "zarvo"};
+  // Set first: the subcommands take the formatter they find.
+  app.formatter(std::make_shared<WrappingFormatter>(help_width()));
   app.set_version_flag(
       "--version", std::string("zarvo " ZARVO_TOOL_VERSION " (library ") + library_version() + ")");
   app.require_subcommand(1);
@@ -46,7 +85,8 @@ int main(int argc, char** argv) {
   app.failure_message(failure_message);
 
   Globals globals;
-  app.add_flag("-q,--quiet", globals.quiet, "No progress bar or notes on standard error");
+  app.add_flag("-q,--quiet", globals.quiet,
+               "No progress bar or notes on standard error; 'hash --check' prints only failures");
 
   Runner runner;
   add_hash(app, globals, runner);
@@ -57,10 +97,17 @@ int main(int argc, char** argv) {
   add_seal_open(app, globals, runner);
   add_sign_recover(app, globals, runner);
   add_base64(app, globals, runner);
+  add_help(app, globals, runner);
+  add_completion(app, globals, runner);
   app.footer(
-      "Run 'zarvo COMMAND --help' for the options of a command.  '-' stands for standard\n"
-      "input or output.  Exit status: 0 success, 1 failure, 2 usage error.");
+      "Run 'zarvo help COMMAND' or 'zarvo COMMAND --help' for the options of a command.  '-' "
+      "stands for standard input or output.  Exit status: 0 success, 1 failure, 2 usage error.");
 
+  if (auto problem = leading_argument_problem(app, argc, argv)) {
+    fprintf(stderr, "zarvo: %s\nRun 'zarvo --help' for the list of commands.\n",
+            problem->c_str());
+    return 2;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -77,9 +77,17 @@ Progress::Progress(const std::string& label, const std::string& input, bool enab
   struct stat st {};
   if (stat(input.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   size_ = static_cast<uint64_t>(st.st_size);
-  if (size_ < kThreshold) return;
+  if (*size_ < kThreshold) return;
   device_ = st.st_dev;
   inode_ = st.st_ino;
+  watcher_ = std::jthread([this](std::stop_token stop) { watch(stop); });
+}
+
+Progress::Progress(const std::string& label, const std::atomic<uint64_t>& counter,
+                   std::optional<uint64_t> total, bool enabled)
+    : label_(label), size_(total), counter_(&counter) {
+  if (!enabled || !isatty(STDERR_FILENO)) return;
+  if (size_ && *size_ < kThreshold) return;
   watcher_ = std::jthread([this](std::stop_token stop) { watch(stop); });
 }
 
@@ -87,8 +95,19 @@ Progress::~Progress() {
   if (!watcher_.joinable()) return;
   watcher_.request_stop();
   watcher_.join();
+  if (!shown_) return;
   fputs("\r\033[K", stderr);  // the bar goes when the work is done
   fflush(stderr);
+}
+
+double Progress::position(int& cached_fd) const {
+  if (counter_ != nullptr) {
+    const uint64_t done = counter_->load(std::memory_order_relaxed);
+    if (!size_ && done < kThreshold) return -1;
+    return static_cast<double>(done);
+  }
+  const off_t offset = offset_of(device_, inode_, cached_fd);
+  return offset < 0 ? -1 : static_cast<double>(offset);
 }
 
 void Progress::watch(const std::stop_token& stop) {
@@ -101,28 +120,35 @@ void Progress::watch(const std::stop_token& stop) {
   while (!stop.stop_requested()) {
     wake.wait_for(lock, stop, std::chrono::milliseconds(250), [] { return false; });
     if (stop.stop_requested()) break;
-    const off_t position = offset_of(device_, inode_, fd);
-    if (position < 0) continue;
-    const double done = static_cast<double>(position);
-    const double total = static_cast<double>(size_);
+    const double done = position(fd);
+    if (done < 0) continue;
     const double seconds = std::chrono::duration<double>(clock::now() - start).count();
     const double rate = seconds > 0 ? done / seconds : 0;
-    const double fraction = total > 0 ? (done > total ? 1.0 : done / total) : 1.0;
-    std::string tail =
-        "  " + human_bytes(done) + " / " + human_bytes(total) + "  " + human_bytes(rate) + "/s";
-    tail += "  " + (rate > 0 ? clock_text((total - done) / rate) : std::string("--:--")) + " left";
-    char percent[8];
-    snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(fraction * 100));
-    const int room = terminal_width() - 1 - static_cast<int>(label_.size() + tail.size()) - 9;
-    std::string bar;
-    if (room >= 10) {
-      const int width = room > 40 ? 40 : room;
-      const int filled = static_cast<int>(fraction * width);
-      bar = " [" + std::string(static_cast<std::size_t>(filled), '#') +
-            std::string(static_cast<std::size_t>(width - filled), '.') + "]";
+    std::string line;
+    if (size_) {
+      const double total = static_cast<double>(*size_);
+      const double fraction = total > 0 ? (done > total ? 1.0 : done / total) : 1.0;
+      std::string tail =
+          "  " + human_bytes(done) + " / " + human_bytes(total) + "  " + human_bytes(rate) + "/s";
+      tail += "  " + (rate > 0 ? clock_text((total - done) / rate) : std::string("--:--")) + " left";
+      char percent[8];
+      snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(fraction * 100));
+      const int room = terminal_width() - 1 - static_cast<int>(label_.size() + tail.size()) - 9;
+      std::string bar;
+      if (room >= 10) {
+        const int width = room > 40 ? 40 : room;
+        const int filled = static_cast<int>(fraction * width);
+        bar = " [" + std::string(static_cast<std::size_t>(filled), '#') +
+              std::string(static_cast<std::size_t>(width - filled), '.') + "]";
+      }
+      line = label_ + " " + percent + bar + tail;
+    } else {
+      // A pipe: no total, so no bar and no time left.
+      line = label_ + "  " + human_bytes(done) + "  " + human_bytes(rate) + "/s";
     }
-    fprintf(stderr, "\r\033[K%s %s%s%s", label_.c_str(), percent, bar.c_str(), tail.c_str());
+    fprintf(stderr, "\r\033[K%s", line.c_str());
     fflush(stderr);
+    shown_ = true;
   }
 }
 
