@@ -8,10 +8,10 @@
 // each piece is reduced modulo M as it comes; then the exponent is drawn
 // in pieces, least significant first, and consumed right to left: with
 // P = B^(2^k) for the k exponent bits already used, a piece v of w bits
-// multiplies the result by P^v and turns P into P^(2^w).  Memory is a few
-// hundred kilobytes whatever the key's length, all of it one scratch block
-// of the library's own, so a shortage gives code 1, and GMP is never asked
-// for more than a number of M's size.
+// multiplies the result by P^v and turns P into P^(2^w).  Memory is some
+// 20 KiB whatever the key's length, all of it one scratch block of the
+// library's own, so a shortage gives code 1, and GMP itself is never asked
+// for memory.
 //
 // Every step runs in time independent of the secret values: GMP's
 // side-channel silent functions (mpn_sec_powm, mpn_sec_mul,
