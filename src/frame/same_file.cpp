@@ -46,7 +46,10 @@ bool is_same_file(std::FILE* opened, const char* path) noexcept {
   struct stat source;
   struct stat destination;
   if (fstat(fd, &source) != 0 || stat(path, &destination) != 0) return false;
-  return source.st_dev == destination.st_dev && source.st_ino == destination.st_ino;
+  // Only a regular file is emptied by opening it for writing; a device or
+  // a pipe (a terminal as both ends, /dev/null) is left to work as before.
+  return S_ISREG(source.st_mode) && source.st_dev == destination.st_dev &&
+         source.st_ino == destination.st_ino;
 }
 
 #endif

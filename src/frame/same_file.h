@@ -11,9 +11,10 @@
 namespace zarvo {
 
 // True when path exists and is the file open in `opened`: the same device
-// and inode (POSIX), the same volume serial number and file index
-// (Windows).  A path that does not exist or cannot be examined, and a
-// stream without a descriptor behind it, give false.
+// and inode of a regular file (POSIX), the same volume serial number and
+// file index (Windows, where only files on a volume have them).  A path
+// that does not exist or cannot be examined, and a stream without a
+// descriptor behind it, give false.
 bool is_same_file(std::FILE* opened, const char* path) noexcept;
 
 }  // namespace zarvo

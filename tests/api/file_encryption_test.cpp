@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -287,6 +288,13 @@ TEST_F(FileEncryption, FullDeviceAsDestinationGivesCode2) {
   EXPECT_EQ(decrypt(sealed_, "/dev/full", key_), ZARVO_OK);
 }
 
+// Only a regular file is refused as its own destination: a device as
+// both ends still works.
+TEST_F(FileEncryption, NullDeviceAsSourceAndDestination) {
+  EXPECT_EQ(encrypt("/dev/null", "/dev/null", key_), ZARVO_OK);
+  EXPECT_EQ(decrypt("/dev/null", "/dev/null", key_), ZARVO_OK);
+}
+
 // A directory opens for reading but every read fails: the writer still
 // leaves a complete encrypted file of the (no) bytes read, the reader
 // writes nothing.
@@ -341,6 +349,8 @@ const Alias kAliases[] = {
 #endif
      }},
 };
+
+void PrintTo(const Alias& alias, std::ostream* out) { *out << alias.name; }
 
 class FileEncryptionOntoItself : public FileEncryption,
                                  public ::testing::WithParamInterface<Alias> {};
