@@ -42,11 +42,18 @@ void BM_KeyPower_WholeNumbers(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
-BENCHMARK(BM_KeyPower_Streamed)->Arg(2048)->Arg(1 << 16)->Arg(1 << 24)->Unit(benchmark::kMillisecond);
+// The largest case is the one docs/random.md quotes; the 32-bit build, whose
+// smoke run goes through Wine, stops at 2^20 bits.
+#if defined(_WIN32)
+constexpr int64_t kLongest = int64_t{1} << 20;
+#else
+constexpr int64_t kLongest = int64_t{1} << 24;
+#endif
+BENCHMARK(BM_KeyPower_Streamed)->Arg(2048)->Arg(1 << 16)->Arg(kLongest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyPower_WholeNumbers)
     ->Arg(2048)
     ->Arg(1 << 16)
-    ->Arg(1 << 24)
+    ->Arg(kLongest)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
