@@ -102,7 +102,9 @@ ZARVO_API void ZARVO_CALL Zarvo_DecryptBufferPlain(unsigned char* data, uint32_t
                                                    const char* key, int32_t reserved,
                                                    int* error);
 
-/* Blowfish over whole files.  The fourth argument is ignored. */
+/* Blowfish over whole files.  The fourth argument is ignored.  Source and
+ * destination must be two files: the same file under any name gives
+ * ZARVO_E_FILE and is left as it was. */
 ZARVO_API void ZARVO_CALL Zarvo_EncryptFile(const char* sourcePath, const char* destinationPath,
                                             const char* keyText, int32_t reserved, int* error);
 ZARVO_API void ZARVO_CALL Zarvo_DecryptFile(const char* sourcePath, const char* destinationPath,

@@ -2,21 +2,22 @@
 //
 // The key bytes are not drawn directly: n fresh bytes make the base B, a
 // random exponent of Bits / 2 bits is drawn, and the key is the n-byte
-// little-endian form of B^e mod M for the fixed prime M.  Since M has 1024
-// bits, a longer key holds the power in its first 128 bytes and zeros after
-// them; a Blowfish key reads only its first 72 bytes, which are therefore
-// always the random ones.
+// little-endian form of B^e mod M for the fixed prime M (key_power.h, which
+// computes it in bounded memory for any Bits).  Since M has 1024 bits, a
+// longer key holds the power in its first 128 bytes and zeros after them; a
+// Blowfish key reads only its first 72 bytes, which are therefore always
+// the random ones.
 #include "random/random_key.h"
 
 #include "cryptolib/base64.h"
 #include "cryptolib/codes.h"
-#include "cryptolib/tmeganum.h"
 #include "cryptolib/tyarrow.h"
 #include "frame/boundary.h"
 #include "frame/collector_session.h"
 #include "frame/scratch.h"
 #include "frame/text_room.h"
 #include "frame/velm_exception.h"
+#include "random/key_power.h"
 #include "zarvo.h"
 
 namespace zarvo::random {
@@ -34,7 +35,7 @@ extern "C" int32_t ZARVO_CALL Zarvo_GetRandomKey(char* text, uint32_t textSize, 
       error, int32_t{0}, [&] { return text != nullptr; },
       [&](zarvo::CallStatus&) -> int32_t {
         // Declared first: a failure stops the collector once the key
-        // scratch and the numbers below are gone.
+        // scratch and the power's working numbers are gone.
         zarvo::CollectorSession collector;
         collector.start();
         const uint32_t n = bits >> 3;
@@ -42,17 +43,8 @@ extern "C" int32_t ZARVO_CALL Zarvo_GetRandomKey(char* text, uint32_t textSize, 
         zarvo::random::check_key_text_size(n, textSize);
         zarvo::ScratchBlock key(static_cast<std::size_t>(n) + 1);
 
-        TMegaNum key_number;
-        TMegaNum exponent;
-        const TMegaNum modulus(zarvo::random::kKeyModulus, zarvo::random::kKeyModulusBytes);
         TYarrow generator;
-
-        exponent = TMegaNum::Random(generator, e, false, false);
-        // The base's n bytes are drawn into the key scratch, which the key
-        // overwrites next.
-        generator.ObtenerBloque(key.data(), n);
-        key_number = ModExp(TMegaNum(key.data(), n), exponent, modulus);
-        key_number.RellenarBuffer(key.data(), n);
+        zarvo::random::streamed_key_power(generator, n, e, key.data());
 
         const uint32_t count = Base64_CodificarBuffer(key.data(), n, text);
         text[count] = '\0';

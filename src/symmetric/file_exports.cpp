@@ -8,9 +8,14 @@
 // close of the destination are checked (code 2), so a call that reports 0
 // has left a complete file.  A destination that was opened is never
 // removed: a failed call leaves it as far as it was written.
+//
+// A destination that is the source itself under any name fails with code 2
+// before it is opened, so that the file is left as it was instead of being
+// emptied before it is read.
 #include "cryptolib/codes.h"
 #include "frame/boundary.h"
 #include "frame/file_holder.h"
+#include "frame/same_file.h"
 #include "frame/scratch.h"
 #include "frame/stream_buffers.h"
 #include "frame/velm_exception.h"
@@ -24,9 +29,10 @@ using zarvo::encrypted_file::ReadOutcome;
 
 namespace {
 
-// The frame both exports share: open the source, then the destination,
-// decode the key, take the chunk scratch and the stream buffers, run the
-// direction's loop over them, and close both files at the normal end.  A
+// The frame both exports share: open the source, make sure the destination
+// is another file, open it, decode the key, take the chunk scratch and the
+// stream buffers, run the direction's loop over them, and close both files
+// at the normal end.  A
 // read error in the loop stores 2 and the call still finishes; a
 // destination whose buffered bytes cannot be written out fails the call.
 template <typename Loop>
@@ -38,6 +44,8 @@ void transform_file(const char* sourcePath, const char* destinationPath, const c
       [&](CallStatus& status) {
         zarvo::FileHolder source;
         source.open(sourcePath, "rb");
+        if (zarvo::is_same_file(source.get(), destinationPath))
+          throw VelmException(zarvo::code::file);
         zarvo::FileHolder destination;
         destination.open(destinationPath, "wb");
         zarvo::Base64Key key(keyText);

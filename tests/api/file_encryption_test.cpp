@@ -2,9 +2,11 @@
 // encrypted-file layout, round trips, malformed files and every failure.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -286,6 +288,13 @@ TEST_F(FileEncryption, FullDeviceAsDestinationGivesCode2) {
   EXPECT_EQ(decrypt(sealed_, "/dev/full", key_), ZARVO_OK);
 }
 
+// Only a regular file is refused as its own destination: a device as
+// both ends still works.
+TEST_F(FileEncryption, NullDeviceAsSourceAndDestination) {
+  EXPECT_EQ(encrypt("/dev/null", "/dev/null", key_), ZARVO_OK);
+  EXPECT_EQ(decrypt("/dev/null", "/dev/null", key_), ZARVO_OK);
+}
+
 // A directory opens for reading but every read fails: the writer still
 // leaves a complete encrypted file of the (no) bytes read, the reader
 // writes nothing.
@@ -296,5 +305,83 @@ TEST_F(FileEncryption, DirectoryAsSourceGivesCode2WithCompleteOutput) {
   EXPECT_EQ(std::filesystem::file_size(opened_), 0u);
 }
 #endif
+
+// A destination that is the source under another name or the same one:
+// opening it for writing would empty the file before it is read.  Each
+// alias fails with code 2 in both directions and the file keeps every
+// byte.  An alias the platform cannot make is reported as skipped.
+struct Alias {
+  const char* name;
+  // Makes a second name for `target`; "" when the platform has none.
+  std::string (*make)(const std::filesystem::path& target);
+};
+
+const Alias kAliases[] = {
+    {"SamePath", [](const std::filesystem::path& t) { return t.string(); }},
+    {"DotSegments",
+     [](const std::filesystem::path& t) {
+       return (t.parent_path() / "." / ".." / t.parent_path().filename() / t.filename()).string();
+     }},
+    {"SymbolicLink",
+     [](const std::filesystem::path& t) {
+       std::error_code failed;
+       const auto link = t.parent_path() / (t.filename().string() + ".symlink");
+       std::filesystem::create_symlink(t, link, failed);
+       return failed ? std::string() : link.string();
+     }},
+    {"HardLink",
+     [](const std::filesystem::path& t) {
+       std::error_code failed;
+       const auto link = t.parent_path() / (t.filename().string() + ".hardlink");
+       std::filesystem::create_hard_link(t, link, failed);
+       return failed ? std::string() : link.string();
+     }},
+    // Windows file names ignore letter case: "plain" and "PLAIN" are one file.
+    {"OtherLetterCase",
+     [](const std::filesystem::path& t) {
+#if defined(_WIN32)
+       std::string upper = t.filename().string();
+       for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+       return (t.parent_path() / upper).string();
+#else
+       (void)t;
+       return std::string();
+#endif
+     }},
+};
+
+void PrintTo(const Alias& alias, std::ostream* out) { *out << alias.name; }
+
+class FileEncryptionOntoItself : public FileEncryption,
+                                 public ::testing::WithParamInterface<Alias> {};
+
+TEST_P(FileEncryptionOntoItself, GivesCode2AndLeavesTheFileAsItWas) {
+  const Bytes data = random_bytes(10000, 15);
+  write_file(plain_, data);
+  const std::string alias = GetParam().make(plain_);
+  if (alias.empty()) GTEST_SKIP() << GetParam().name << ": no such name on this platform";
+  EXPECT_EQ(encrypt(plain_, alias, key_), ZARVO_E_FILE);
+  EXPECT_EQ(read_bytes(plain_), data);
+  EXPECT_EQ(decrypt(plain_, alias, key_), ZARVO_E_FILE);
+  EXPECT_EQ(read_bytes(plain_), data);
+
+  // The same for an encrypted file decrypted onto itself (the alias names
+  // whatever file is at plain_ now).
+  ASSERT_EQ(encrypt(plain_, sealed_, key_), ZARVO_OK);
+  const Bytes sealed = read_bytes(sealed_);
+  std::filesystem::remove(plain_);
+  if (std::filesystem::exists(alias)) std::filesystem::remove(alias);
+  write_file(plain_, sealed);
+  const std::string alias_again = GetParam().make(plain_);
+  EXPECT_EQ(decrypt(plain_, alias_again, key_), ZARVO_E_FILE);
+  EXPECT_EQ(read_bytes(plain_), sealed);
+
+  // Another file with the same bytes is not the same file.
+  ASSERT_EQ(decrypt(plain_, opened_, key_), ZARVO_OK);
+  EXPECT_EQ(read_bytes(opened_), data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Aliases, FileEncryptionOntoItself, ::testing::ValuesIn(kAliases),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -2,7 +2,13 @@
 // read errors from a real stream part-way through a file.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -144,4 +150,75 @@ TEST(ReadFailure, GetHashFromFileOfADirectory) {
   Zarvo_GetHashFromFile(dir.path().c_str(), ZARVO_HASH_MD5, text, sizeof text, &error);
   EXPECT_EQ(error, ZARVO_E_FILE);
   EXPECT_EQ(text, zarvo_test::buffer_digest({}, ZARVO_HASH_MD5));
+}
+
+// Zarvo_GetRandomKey with the address space capped, in a child process
+// since the cap is per process.  The child maps a text buffer of the size
+// the key needs (reserved, never touched unless written), then caps its
+// address space at what it uses plus `room`, and exits with the call's
+// code.  A key of 2^23 bits computes in its 1 MiB key scratch and 1.25 MiB
+// more, too little for its 1 MiB base and 512 KiB exponent as whole numbers
+// (GMP would abort the process); 2^32 - 1 bits leave no room for the
+// 512 MiB key scratch and give code 1.  Neither may end the child any other
+// way.
+namespace {
+
+// The process's mapped size in bytes (VmSize), 0 when unknown.
+std::size_t mapped_bytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+  return 0;
+}
+
+constexpr int kChildSetupFailed = 100;
+constexpr int kChildWrongLength = 101;
+
+int key_under_capped_address_space(uint32_t bits, std::size_t room) {
+  const std::size_t n = bits / 8;
+  const std::size_t text_size = 4 * ((n + 2) / 3) + 1;
+  void* text = ::mmap(nullptr, text_size, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (text == MAP_FAILED) return kChildSetupFailed;
+  const std::size_t used = mapped_bytes();
+  if (used == 0) return kChildSetupFailed;
+  const rlim_t cap = used + room;
+  const rlimit limit{cap, cap};
+  if (::setrlimit(RLIMIT_AS, &limit) != 0) return kChildSetupFailed;
+  int error = -1;
+  const int32_t count =
+      Zarvo_GetRandomKey(static_cast<char*>(text), static_cast<uint32_t>(text_size), bits, &error);
+  if (error == ZARVO_OK && static_cast<std::size_t>(count) != text_size - 1)
+    return kChildWrongLength;
+  return error;
+}
+
+}  // namespace
+
+TEST(AddressSpaceCap, GetRandomKeyGivesItsCodeAndNeverAborts) {
+#if defined(ZARVO_SANITIZED)
+  GTEST_SKIP() << "skipped: a sanitizer's own mappings and allocator do not run under "
+                  "an address-space cap";
+#endif
+  struct Case {
+    uint32_t bits;
+    std::size_t room;
+    int code;
+  };
+  const Case cases[] = {
+      {1u << 23, (1u << 20) + (4u << 10) + (1280u << 10), ZARVO_OK},  // scratch, a page, room
+      {0xFFFFFFFFu, 64u << 20, ZARVO_E_ALLOC},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits) + " bits");
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) ::_exit(key_under_capped_address_space(c.bits, c.room));
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), c.code);
+  }
 }

@@ -199,7 +199,7 @@ TEST(RandomKey, FailedAllocationsGiveCode1) {
       EXPECT_COLLECTOR(count, 1);
       if (!failed) {
         EXPECT_EQ(error, ZARVO_OK);
-        EXPECT_GE(nth, 2u);  // at least the key scratch and the exponent's draw
+        EXPECT_GE(nth, 2u);  // at least the key scratch and the power's working block
         break;
       }
       EXPECT_EQ(error, ZARVO_E_ALLOC);

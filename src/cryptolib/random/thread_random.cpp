@@ -159,10 +159,6 @@ class Registry {
 
 enum class Slot : unsigned char { empty, live, ended };
 
-// Trivially destructible, so they stay usable while the thread ends.
-thread_local Node* t_node = nullptr;
-thread_local Slot t_slot = Slot::empty;
-
 void release(Node* n) noexcept {
   Registry& r = Registry::instance();
   {
@@ -172,6 +168,58 @@ void release(Node* n) noexcept {
   n->secrets->stream.wipe();
   unmap_pages(n, node_bytes());
 }
+
+#if defined(_WIN32)
+// Windows: the calling thread's node sits in a TLS slot, not in a
+// thread_local.  A thread_local with a destructor would make the runtime
+// run it when the thread ends, and once Zarvo.dll is unloaded that hangs
+// every thread that used it.  The loader entry gives a thread's node back
+// instead (thread_detach), and every node left when the DLL is unloaded
+// (process_detach).  The slot's value is null before the thread's first
+// draw, ended_mark() after its detach, and its node in between.
+
+// TLS_OUT_OF_INDEXES until the first draw takes a slot (and again after
+// process_detach frees it).
+std::atomic<DWORD> tls_index{TLS_OUT_OF_INDEXES};
+std::mutex tls_index_mutex;
+
+// The slot, taken on first use; TLS_OUT_OF_INDEXES when Windows has none
+// to give (every thread then uses the shared generator).
+DWORD tls_slot() noexcept {
+  DWORD slot = tls_index.load(std::memory_order_acquire);
+  if (slot != TLS_OUT_OF_INDEXES) return slot;
+  std::lock_guard<std::mutex> lock(tls_index_mutex);
+  slot = tls_index.load(std::memory_order_relaxed);
+  if (slot == TLS_OUT_OF_INDEXES) {
+    slot = TlsAlloc();
+    tls_index.store(slot, std::memory_order_release);
+  }
+  return slot;
+}
+
+void* ended_mark() noexcept {
+  static char mark;
+  return &mark;
+}
+
+Slot thread_slot() noexcept {
+  const DWORD slot = tls_slot();
+  if (slot == TLS_OUT_OF_INDEXES) return Slot::ended;
+  void* v = TlsGetValue(slot);
+  if (v == nullptr) return Slot::empty;
+  return v == ended_mark() ? Slot::ended : Slot::live;
+}
+
+Node* thread_node() noexcept {
+  return static_cast<Node*>(TlsGetValue(tls_index.load(std::memory_order_acquire)));
+}
+
+void set_thread_node(Node* n) noexcept { TlsSetValue(tls_slot(), n); }
+
+#else
+// Trivially destructible, so they stay usable while the thread ends.
+thread_local Node* t_node = nullptr;
+thread_local Slot t_slot = Slot::empty;
 
 // Releases the thread's node when the thread ends; later draws on the
 // thread (from other thread-exit code) use the shared generator.
@@ -184,6 +232,16 @@ struct ThreadEnd {
   }
 };
 thread_local ThreadEnd t_end;
+
+Slot thread_slot() noexcept { return t_slot; }
+Node* thread_node() noexcept { return t_node; }
+
+void set_thread_node(Node* n) noexcept {
+  t_end.armed = true;
+  t_node = n;
+  t_slot = Slot::live;
+}
+#endif
 
 // Constant-initialised where fork() exists (static_init.h), so no
 // first-use guard exists that a fork() on another thread could leave
@@ -216,7 +274,7 @@ void after_fork_in_parent() noexcept {
 
 void after_fork_in_child() noexcept {
   Registry& registry = Registry::instance();
-  Node* mine = t_slot == Slot::live ? t_node : nullptr;
+  Node* mine = thread_slot() == Slot::live ? thread_node() : nullptr;
   for (Node* p = registry.head(); p != nullptr;) {
     Node* next = p->next;
     if (p != mine) {
@@ -266,13 +324,12 @@ Node* create_node() noexcept {
 // The calling thread's node, made on first use; null when the thread
 // cannot have one.
 Node* current() noexcept {
-  if (t_slot == Slot::live) return t_node;
-  if (t_slot == Slot::ended) return nullptr;
+  const Slot slot = thread_slot();
+  if (slot == Slot::live) return thread_node();
+  if (slot == Slot::ended) return nullptr;
   Node* n = create_node();
   if (n == nullptr) return nullptr;
-  t_end.armed = true;
-  t_node = n;
-  t_slot = Slot::live;
+  set_thread_node(n);
   return n;
 }
 
@@ -331,7 +388,7 @@ void collector_start() {
 }
 
 void collector_stop() noexcept {
-  Node* node = t_slot == Slot::live ? t_node : nullptr;
+  Node* node = thread_slot() == Slot::live ? thread_node() : nullptr;
   if (node != nullptr) {
     bump(node->stops);
     if (take_one(node->open)) return;
@@ -347,5 +404,28 @@ CollectorCounts collector_counts() noexcept {
   std::lock_guard<std::mutex> lock(r.mutex);
   return r.counts();
 }
+
+#if defined(_WIN32)
+void thread_detach() noexcept {
+  if (tls_index.load(std::memory_order_acquire) == TLS_OUT_OF_INDEXES) return;
+  if (thread_slot() == Slot::live) release(thread_node());
+  TlsSetValue(tls_slot(), ended_mark());
+}
+
+void process_detach(bool process_ending) noexcept {
+  Registry& r = Registry::instance();
+  // When the process ends, Windows has already stopped every other thread,
+  // perhaps one that held the lock; nothing else can draw by then.
+  if (!process_ending) r.mutex.lock();
+  while (Node* n = r.head()) {
+    r.retire(n);
+    n->secrets->stream.wipe();
+    unmap_pages(n, node_bytes());
+  }
+  if (!process_ending) r.mutex.unlock();
+  const DWORD slot = tls_index.exchange(TLS_OUT_OF_INDEXES, std::memory_order_acq_rel);
+  if (slot != TLS_OUT_OF_INDEXES) TlsFree(slot);
+}
+#endif
 
 }  // namespace zarvo::thread_random

@@ -7,7 +7,11 @@
 //
 // - Starting the collector mixes 32 fresh bytes from the OS into the
 //   calling thread's generator.
-// - A thread's generator is wiped when the thread ends.
+// - A thread's generator is wiped when the thread ends: on POSIX by a
+//   thread_local's destructor, on Windows by the DLL's loader entry
+//   (thread_detach), which also wipes every generator still alive when the
+//   DLL is unloaded (process_detach), so that threads that used the DLL
+//   may outlive it.
 // - After fork() the child drops every generator it inherited (its own
 //   thread's included) and keys new ones from the shared generator, which
 //   the child reseeds from the OS first: parent and child never share an
@@ -41,5 +45,15 @@ struct CollectorCounts {
 };
 // A snapshot; exact once no other thread is starting or stopping.
 CollectorCounts collector_counts() noexcept;
+
+#if defined(_WIN32)
+// The calling thread ends: its generator is wiped and freed, and any later
+// draw on it uses the shared generator.
+void thread_detach() noexcept;
+// The library is unloaded, or the process ends: every thread's generator
+// is wiped and freed and the TLS slot given back.  A draw after it (only
+// possible when the library stays loaded, as in a test) starts afresh.
+void process_detach(bool process_ending) noexcept;
+#endif
 
 }  // namespace zarvo::thread_random
