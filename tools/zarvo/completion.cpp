@@ -206,7 +206,7 @@ std::string zsh_action(Values values, const std::vector<std::string>& choices) {
   return " ";
 }
 
-// One _arguments spec: '(-a --algorithm)'{-a,--algorithm}'[Digest]:value:(sha1 md5)'
+// One _arguments entry: '(-a --algorithm)'{-a,--algorithm}'[Digest]:value:(sha1 md5)'
 std::string zsh_spec(const Flag& f) {
   std::string tail = "[" + zsh_text(f.description) + "]";
   if (f.values != Values::none) tail += ":value:" + zsh_action(f.values, f.choices);
