@@ -128,6 +128,10 @@ bool force(std::optional<Path> path) noexcept {
   return true;
 }
 
+void force_unchecked(Path path) noexcept {
+  forced.store(static_cast<int>(path), std::memory_order_relaxed);
+}
+
 void pair(const Half& h0, const Half& h1) {
   switch (chosen(std::max(h0.n, h1.n))) {
 #if defined(__x86_64__)

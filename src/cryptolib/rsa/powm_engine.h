@@ -36,6 +36,12 @@ Path chosen(mp_size_t n) noexcept;
 // is not available.
 bool force(std::optional<Path> path) noexcept;
 
+// As force(path), without asking the CPU, for the constant-time check
+// alone: valgrind reports a CPU without ADX, yet decodes MULX, ADCX and
+// ADOX, so the check forces the path where the processor under valgrind
+// has it.
+void force_unchecked(Path path) noexcept;
+
 // One half: r = b^e mod m, n limbs each, least significant first.  m odd,
 // > 1, its top limb nonzero; b < m; all n * GMP_NUMB_BITS bits of e are
 // used (the exponent's length is public, its leading zeros are not).
