@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "cryptolib/cpu_features.h"
 
 namespace zarvo::rsa::mulx {
@@ -13,6 +17,7 @@ namespace zarvo::rsa::mulx {
 namespace {
 
 using u64 = std::uint64_t;
+static_assert(sizeof(mp_limb_t) == sizeof(u64), "GMP's limbs are 64 bits on x86-64");
 __extension__ typedef unsigned __int128 u128;
 
 // Keeps the optimiser from seeing that a mask has two values and turning
@@ -39,13 +44,17 @@ inline u64 equal_mask(u64 a, u64 b) noexcept {
   "mov %[acc], " #j "*8(%[t])\n\t"
 
 // t[0..len) += x * v[0..len); returns the limb carried out (the sum always
-// fits: t + x*v < 2^(64*len) * 2^64).  Eight limbs at a time, then one at
-// a time; the loops step with lea and jrcxz, which leave both carry flags
-// alone (jrcxz reaches only 127 bytes, so the jump over a whole block of
-// eight, made before either chain starts, is an ordinary jz).  The count is public: it is a limb count, never a value.
+// fits: t + x*v < 2^(64*len) * 2^64).  Blocks of eight limbs, then one
+// block each of four, two and one as the length's low bits ask.  Between
+// the blocks only lea, mov and jrcxz run, which leave both carry flags
+// alone (jrcxz reaches 127 bytes, so the jump over a whole block of eight,
+// made before either chain starts, is an ordinary jz).  The length is
+// public: it is a limb count, never a value.
 inline u64 addmul_1(u64* t, const u64* v, std::size_t len, u64 x) noexcept {
-  std::size_t blocks = len / 8;
-  const std::size_t rest = len % 8;
+  std::size_t count = len / 8;
+  const std::size_t four = (len >> 2) & 1;
+  const std::size_t two = (len >> 1) & 1;
+  const std::size_t one = len & 1;
   u64 h0, h1, lo, acc;
   __asm__ volatile(
       "xor %k[h0], %k[h0]\n\t"
@@ -66,23 +75,33 @@ inline u64 addmul_1(u64* t, const u64* v, std::size_t len, u64 x) noexcept {
       "jrcxz 2f\n\t"
       "jmp 1b\n"
       "2:\n\t"
-      "mov %[rest], %%rcx\n\t"
-      "jrcxz 4f\n"
-      "3:\n\t"
+      "mov %[four], %%rcx\n\t"
+      "jrcxz 3f\n\t"
       ZARVO_ROW_LIMB(0, "h0", "h1")
-      "mov %[h1], %[h0]\n\t"
-      "lea 8(%[t]), %[t]\n\t"
-      "lea 8(%[v]), %[v]\n\t"
-      "lea -1(%%rcx), %%rcx\n\t"
+      ZARVO_ROW_LIMB(1, "h1", "h0")
+      ZARVO_ROW_LIMB(2, "h0", "h1")
+      ZARVO_ROW_LIMB(3, "h1", "h0")
+      "lea 32(%[t]), %[t]\n\t"
+      "lea 32(%[v]), %[v]\n"
+      "3:\n\t"
+      "mov %[two], %%rcx\n\t"
       "jrcxz 4f\n\t"
-      "jmp 3b\n"
+      ZARVO_ROW_LIMB(0, "h0", "h1")
+      ZARVO_ROW_LIMB(1, "h1", "h0")
+      "lea 16(%[t]), %[t]\n\t"
+      "lea 16(%[v]), %[v]\n"
       "4:\n\t"
+      "mov %[one], %%rcx\n\t"
+      "jrcxz 5f\n\t"
+      ZARVO_ROW_LIMB(0, "h0", "h1")
+      "mov %[h1], %[h0]\n"
+      "5:\n\t"
       "mov $0, %k[lo]\n\t"
       "adcx %[lo], %[h0]\n\t"
       "adox %[lo], %[h0]\n\t"
-      : [t] "+r"(t), [v] "+r"(v), "+c"(blocks), [h0] "=&r"(h0), [h1] "=&r"(h1),
+      : [t] "+&r"(t), [v] "+&r"(v), "+&c"(count), [h0] "=&r"(h0), [h1] "=&r"(h1),
         [lo] "=&r"(lo), [acc] "=&r"(acc)
-      : [rest] "r"(rest), "d"(x)
+      : [four] "r"(four), [two] "r"(two), [one] "r"(one), "d"(x)
       : "cc", "memory");
   return h0;
 }
@@ -97,28 +116,86 @@ void mul(u64* p, const u64* a, const u64* b, std::size_t n) noexcept {
   for (std::size_t i = 0; i < n; ++i) p[i + n] = addmul_1(p + i, b, n, a[i]);
 }
 
-// p[0..2n) = a^2: the products a[i]*a[j], i < j, once, doubled, plus the
-// squares on the diagonal.
+mp_limb_t* gmp(u64* p) noexcept { return reinterpret_cast<mp_limb_t*>(p); }
+const mp_limb_t* gmp(const u64* p) noexcept { return reinterpret_cast<const mp_limb_t*>(p); }
+mp_size_t gmp(std::size_t n) noexcept { return static_cast<mp_size_t>(n); }
+
+// p[0..2n) = 2 p + the squares a[i]^2 at limbs 2i, 2i+1, in one pass: the
+// doubling on the CF chain (each limb added to itself with adcx), the
+// squares on the OF chain.  The sum never overflows 2n limbs.
+inline void double_add_squares(u64* p, const u64* a, std::size_t n) noexcept {
+  std::size_t count = n;
+  u64 lo, hi, x0, x1;
+  __asm__ volatile(
+      "xor %k[lo], %k[lo]\n"  // clears CF and OF; n >= 1
+      "1:\n\t"
+      "mov (%[a]), %%rdx\n\t"
+      "mulx %%rdx, %[lo], %[hi]\n\t"
+      "mov (%[p]), %[x0]\n\t"
+      "mov 8(%[p]), %[x1]\n\t"
+      "adcx %[x0], %[x0]\n\t"
+      "adcx %[x1], %[x1]\n\t"
+      "adox %[lo], %[x0]\n\t"
+      "adox %[hi], %[x1]\n\t"
+      "mov %[x0], (%[p])\n\t"
+      "mov %[x1], 8(%[p])\n\t"
+      "lea 8(%[a]), %[a]\n\t"
+      "lea 16(%[p]), %[p]\n\t"
+      "lea -1(%%rcx), %%rcx\n\t"
+      "jrcxz 2f\n\t"
+      "jmp 1b\n"
+      "2:\n\t"
+      : [p] "+r"(p), [a] "+r"(a), "+c"(count), [lo] "=&r"(lo), [hi] "=&r"(hi),
+        [x0] "=&r"(x0), [x1] "=&r"(x1)
+      :
+      : "rdx", "cc", "memory");
+}
+
+// p[0..2n) = a^2: the products a[i]*a[j], i < j, once, then doubled, with
+// the squares on the diagonal added.
 void sqr(u64* p, const u64* a, std::size_t n) noexcept {
   std::memset(p, 0, 2 * n * sizeof(u64));
+  // Row i writes p[2i+1..i+n) and its carry to p[i+n], which no earlier
+  // row has reached.
   for (std::size_t i = 0; i + 1 < n; ++i)
     p[i + n] = addmul_1(p + 2 * i + 1, a + i + 1, n - 1 - i, a[i]);
-  u64 top = 0;
-  for (std::size_t k = 0; k < 2 * n; ++k) {
-    const u64 w = p[k];
-    p[k] = w << 1 | top;
-    top = w >> 63;
-  }
-  u64 carry = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const u128 s = static_cast<u128>(a[i]) * a[i];
-    const u128 lo = static_cast<u128>(p[2 * i]) + static_cast<u64>(s) + carry;
-    p[2 * i] = static_cast<u64>(lo);
-    const u128 hi = static_cast<u128>(p[2 * i + 1]) + static_cast<u64>(s >> 64) +
-                    static_cast<u64>(lo >> 64);
-    p[2 * i + 1] = static_cast<u64>(hi);
-    carry = static_cast<u64>(hi >> 64);
-  }
+  double_add_squares(p, a, n);
+}
+
+// The end of a reduction: hi[0..n) += lo[0..n) (the rows' carries), then
+// d = hi - m; returns the carry of the first in bit 0 and the borrow of
+// the second in bit 1.  Both chains on CF, each stepped with lea and dec
+// (dec leaves CF alone).
+inline u64 add_then_subtract(u64* hi, const u64* lo, const u64* m, u64* d,
+                             std::size_t n) noexcept {
+  std::size_t count = n;
+  std::size_t index = 0;
+  u64 x, carry, borrow;
+  __asm__ volatile(
+      "xor %k[x], %k[x]\n"  // CF = 0; n >= 1
+      "1:\n\t"
+      "mov (%[hi],%[i],8), %[x]\n\t"
+      "adc (%[lo],%[i],8), %[x]\n\t"
+      "mov %[x], (%[hi],%[i],8)\n\t"
+      "lea 1(%[i]), %[i]\n\t"
+      "dec %[c]\n\t"
+      "jnz 1b\n\t"
+      "sbb %[carry], %[carry]\n\t"  // all ones on a carry
+      "mov %[n], %[c]\n\t"
+      "xor %k[i], %k[i]\n"  // CF = 0
+      "2:\n\t"
+      "mov (%[hi],%[i],8), %[x]\n\t"
+      "sbb (%[m],%[i],8), %[x]\n\t"
+      "mov %[x], (%[d],%[i],8)\n\t"
+      "lea 1(%[i]), %[i]\n\t"
+      "dec %[c]\n\t"
+      "jnz 2b\n\t"
+      "sbb %[borrow], %[borrow]\n\t"
+      : [i] "+&r"(index), [c] "+&r"(count), [x] "=&r"(x), [carry] "=&r"(carry),
+        [borrow] "=&r"(borrow)
+      : [hi] "r"(hi), [lo] "r"(lo), [m] "r"(m), [d] "r"(d), [n] "r"(n)
+      : "cc", "memory");
+  return (carry & 1) | (borrow & 2);
 }
 
 // r = p / 2^(64n) mod m for p < m * 2^(64n), fully reduced; p is
@@ -127,23 +204,11 @@ void redc(u64* r, u64* p, const u64* m, u64 minv, std::size_t n, u64* d) noexcep
   // Each row clears p[i]; its carry, of weight i + n, is kept in p[i] and
   // added once at the end (no later row's multiplier reads it).
   for (std::size_t i = 0; i < n; ++i) p[i] = addmul_1(p + i, m, n, p[i] * minv);
-  u64 carry = 0;
-  for (std::size_t j = 0; j < n; ++j) {
-    const u128 s = static_cast<u128>(p[n + j]) + p[j] + carry;
-    p[n + j] = static_cast<u64>(s);
-    carry = static_cast<u64>(s >> 64);
-  }
   // The value is carry:p[n..2n) < 2m; subtract m once where that does not
-  // go below zero.
-  u64 borrow = 0;
-  for (std::size_t j = 0; j < n; ++j) {
-    const u128 s = static_cast<u128>(p[n + j]) - m[j] - borrow;
-    d[j] = static_cast<u64>(s);
-    borrow = static_cast<u64>(s >> 64) & 1;
-  }
-  // Take the difference when carry == borrow (no carry and no borrow, or
-  // the carry absorbed the borrow).
-  const u64 take = equal_mask(carry, borrow);
+  // go below zero, that is where carry == borrow (no carry and no borrow,
+  // or the carry absorbed the borrow).
+  const u64 flags = add_then_subtract(p + n, p, m, d, n);
+  const u64 take = equal_mask(flags & 1, flags >> 1);
   for (std::size_t j = 0; j < n; ++j) r[j] = (d[j] & take) | (p[n + j] & ~take);
 }
 
@@ -167,13 +232,27 @@ u64 bits_at(const u64* e, std::size_t n, std::size_t low, std::size_t w) noexcep
   return v & ((u64{1} << w) - 1);
 }
 
-// r = table[index], reading every entry.
+// r = table[index], reading every entry: eight limbs at a time held in
+// SSE2 registers across the whole table, the odd limbs one by one.
 void select(u64* r, const u64* table, std::size_t entries, u64 index, std::size_t n) noexcept {
-  std::memset(r, 0, n * sizeof(u64));
-  for (std::size_t k = 0; k < entries; ++k) {
-    const u64 mask = equal_mask(k, index);
-    const u64* entry = table + k * n;
-    for (std::size_t j = 0; j < n; ++j) r[j] |= entry[j] & mask;
+  u64 masks[1u << 5];
+  for (std::size_t k = 0; k < entries; ++k) masks[k] = equal_mask(k, index);
+  std::size_t j = 0;
+  for (; j + 8 <= n; j += 8) {
+    __m128i acc[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
+                      _mm_setzero_si128()};
+    for (std::size_t k = 0; k < entries; ++k) {
+      const __m128i mask = _mm_set1_epi64x(static_cast<long long>(masks[k]));
+      const auto* e = reinterpret_cast<const __m128i*>(table + k * n + j);
+      for (int q = 0; q < 4; ++q)
+        acc[q] = _mm_or_si128(acc[q], _mm_and_si128(mask, _mm_loadu_si128(e + q)));
+    }
+    for (int q = 0; q < 4; ++q) _mm_storeu_si128(reinterpret_cast<__m128i*>(r + j) + q, acc[q]);
+  }
+  for (; j < n; ++j) {
+    u64 v = 0;
+    for (std::size_t k = 0; k < entries; ++k) v |= table[k * n + j] & masks[k];
+    r[j] = v;
   }
 }
 
@@ -212,10 +291,7 @@ void powm(u64* r, const u64* b, const u64* e, const u64* m, std::size_t n, u64* 
   // R^2 mod m, R = 2^(64n), by GMP's side-channel silent division.
   std::memset(p, 0, (2 * n + 1) * sizeof(u64));
   p[2 * n] = 1;
-  mp_limb_t* gp = reinterpret_cast<mp_limb_t*>(p);
-  const mp_limb_t* gm = reinterpret_cast<const mp_limb_t*>(m);
-  mpn_sec_div_r(gp, static_cast<mp_size_t>(2 * n + 1), gm, static_cast<mp_size_t>(n),
-                reinterpret_cast<mp_limb_t*>(table));
+  mpn_sec_div_r(gmp(p), gmp(2 * n + 1), gmp(m), gmp(n), gmp(table));
   std::memcpy(t, p, n * sizeof(u64));  // t = R^2 mod m
 
   // table[0] = R mod m (one, in Montgomery form), table[1] = b R mod m,
