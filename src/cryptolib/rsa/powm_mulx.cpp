@@ -3,6 +3,7 @@
 #include <gmp.h>
 
 #include <cstring>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <emmintrin.h>
@@ -106,6 +107,42 @@ inline u64 addmul_1(u64* t, const u64* v, std::size_t len, u64 x) noexcept {
   return h0;
 }
 
+// The same row for a length known when compiling, written out in full
+// with .rept: no count, no jump.  zarvo_at is the assembler's running
+// offset.
+#define ZARVO_ROW_AT(HI, HO)                        \
+  "mov zarvo_at(%[t]), %[acc]\n\t"                 \
+  "mulx zarvo_at(%[v]), %[lo], %[" HO "]\n\t"      \
+  "adcx %[lo], %[acc]\n\t"                         \
+  "adox %[" HI "], %[acc]\n\t"                     \
+  "mov %[acc], zarvo_at(%[t])\n\t"                 \
+  ".set zarvo_at, zarvo_at + 8\n\t"
+
+template <std::size_t L>
+[[gnu::always_inline]] inline u64 addmul_fixed(u64* t, const u64* v, u64 x) noexcept {
+  static_assert(L >= 1);
+  u64 h0, h1, lo, acc;
+  __asm__ volatile(
+      ".set zarvo_at, 0\n\t"
+      "xor %k[h0], %k[h0]\n\t"  // clears CF and OF
+      ".rept %c[pairs]\n\t"
+      ZARVO_ROW_AT("h0", "h1")
+      ZARVO_ROW_AT("h1", "h0")
+      ".endr\n\t"
+      ".if %c[odd]\n\t"
+      ZARVO_ROW_AT("h0", "h1")
+      "mov %[h1], %[h0]\n\t"
+      ".endif\n\t"
+      "mov $0, %k[lo]\n\t"
+      "adcx %[lo], %[h0]\n\t"
+      "adox %[lo], %[h0]\n\t"
+      : [h0] "=&r"(h0), [h1] "=&r"(h1), [lo] "=&r"(lo), [acc] "=&r"(acc)
+      : [t] "r"(t), [v] "r"(v), "d"(x), [pairs] "i"(L / 2), [odd] "i"(L % 2)
+      : "cc", "memory");
+  return h0;
+}
+
+#undef ZARVO_ROW_AT
 #undef ZARVO_ROW_LIMB
 
 // p[0..2n) = a * b.
@@ -212,6 +249,57 @@ void redc(u64* r, u64* p, const u64* m, u64 minv, std::size_t n, u64* d) noexcep
   for (std::size_t j = 0; j < n; ++j) r[j] = (d[j] & take) | (p[n + j] & ~take);
 }
 
+// Montgomery arithmetic modulo one m, for any limb count n.
+class AnySize {
+ public:
+  AnySize(const u64* m, std::size_t n) noexcept : m_(m), n_(n), minv_(0) {}
+  std::size_t n() const noexcept { return n_; }
+  void set_inverse(u64 minv) noexcept { minv_ = minv; }
+  void mul(u64* p, const u64* a, const u64* b) const noexcept { mulx::mul(p, a, b, n_); }
+  void sqr(u64* p, const u64* a) const noexcept { mulx::sqr(p, a, n_); }
+  void redc(u64* r, u64* p, u64* d) const noexcept { mulx::redc(r, p, m_, minv_, n_, d); }
+
+ private:
+  const u64* m_;
+  std::size_t n_;
+  u64 minv_;
+};
+
+// The same for N limbs, with every row written out at its length.
+template <std::size_t N>
+class Fixed {
+ public:
+  Fixed(const u64* m, std::size_t) noexcept : m_(m), minv_(0) {}
+  static constexpr std::size_t n() noexcept { return N; }
+  void set_inverse(u64 minv) noexcept { minv_ = minv; }
+
+  void mul(u64* p, const u64* a, const u64* b) const noexcept {
+    std::memset(p, 0, 2 * N * sizeof(u64));
+    for (std::size_t i = 0; i < N; ++i) p[i + N] = addmul_fixed<N>(p + i, b, a[i]);
+  }
+  void sqr(u64* p, const u64* a) const noexcept {
+    std::memset(p, 0, 2 * N * sizeof(u64));
+    triangle(p, a, std::make_index_sequence<N - 1>{});
+    double_add_squares(p, a, N);
+  }
+  void redc(u64* r, u64* p, u64* d) const noexcept {
+    for (std::size_t i = 0; i < N; ++i) p[i] = addmul_fixed<N>(p + i, m_, p[i] * minv_);
+    const u64 flags = add_then_subtract(p + N, p, m_, d, N);
+    const u64 take = equal_mask(flags & 1, flags >> 1);
+    for (std::size_t j = 0; j < N; ++j) r[j] = (d[j] & take) | (p[N + j] & ~take);
+  }
+
+ private:
+  // The rows a[i] * a[i+1..N), each of its own length.
+  template <std::size_t... I>
+  static void triangle(u64* p, const u64* a, std::index_sequence<I...>) noexcept {
+    ((p[I + N] = addmul_fixed<N - 1 - I>(p + 2 * I + 1, a + I + 1, a[I])), ...);
+  }
+
+  const u64* m_;
+  u64 minv_;
+};
+
 // -1/m0 mod 2^64 by Newton's iteration: m0 is its own inverse modulo 8,
 // and each step doubles the bits that are right.
 u64 negated_inverse(u64 m0) noexcept {
@@ -239,15 +327,21 @@ void select(u64* r, const u64* table, std::size_t entries, u64 index, std::size_
   for (std::size_t k = 0; k < entries; ++k) masks[k] = equal_mask(k, index);
   std::size_t j = 0;
   for (; j + 8 <= n; j += 8) {
-    __m128i acc[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(),
-                      _mm_setzero_si128()};
-    for (std::size_t k = 0; k < entries; ++k) {
+    __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0;
+    const u64* e = table + j;
+    for (std::size_t k = 0; k < entries; ++k, e += n) {
       const __m128i mask = _mm_set1_epi64x(static_cast<long long>(masks[k]));
-      const auto* e = reinterpret_cast<const __m128i*>(table + k * n + j);
-      for (int q = 0; q < 4; ++q)
-        acc[q] = _mm_or_si128(acc[q], _mm_and_si128(mask, _mm_loadu_si128(e + q)));
+      const auto* q = reinterpret_cast<const __m128i*>(e);
+      a0 = _mm_or_si128(a0, _mm_and_si128(mask, _mm_loadu_si128(q)));
+      a1 = _mm_or_si128(a1, _mm_and_si128(mask, _mm_loadu_si128(q + 1)));
+      a2 = _mm_or_si128(a2, _mm_and_si128(mask, _mm_loadu_si128(q + 2)));
+      a3 = _mm_or_si128(a3, _mm_and_si128(mask, _mm_loadu_si128(q + 3)));
     }
-    for (int q = 0; q < 4; ++q) _mm_storeu_si128(reinterpret_cast<__m128i*>(r + j) + q, acc[q]);
+    auto* out = reinterpret_cast<__m128i*>(r + j);
+    _mm_storeu_si128(out, a0);
+    _mm_storeu_si128(out + 1, a1);
+    _mm_storeu_si128(out + 2, a2);
+    _mm_storeu_si128(out + 3, a3);
   }
   for (; j < n; ++j) {
     u64 v = 0;
@@ -278,7 +372,11 @@ std::size_t scratch_limbs(std::size_t n) noexcept {
   return table_limbs(n) + (2 * n + 1) + 3 * n;
 }
 
-void powm(u64* r, const u64* b, const u64* e, const u64* m, std::size_t n, u64* tp) noexcept {
+namespace {
+
+template <class Ops>
+void powm_with(Ops ops, u64* r, const u64* b, const u64* e, const u64* m, u64* tp) noexcept {
+  const std::size_t n = ops.n();
   const std::size_t w = window_bits(n);
   const std::size_t entries = std::size_t{1} << w;
   u64* table = tp;
@@ -286,7 +384,7 @@ void powm(u64* r, const u64* b, const u64* e, const u64* m, std::size_t n, u64* 
   u64* acc = p + 2 * n + 1;
   u64* t = acc + n;
   u64* d = t + n;
-  const u64 minv = negated_inverse(m[0]);
+  ops.set_inverse(negated_inverse(m[0]));
 
   // R^2 mod m, R = 2^(64n), by GMP's side-channel silent division.
   std::memset(p, 0, (2 * n + 1) * sizeof(u64));
@@ -298,12 +396,12 @@ void powm(u64* r, const u64* b, const u64* e, const u64* m, std::size_t n, u64* 
   // table[k] = b^k R mod m.
   std::memset(p, 0, 2 * n * sizeof(u64));
   std::memcpy(p, t, n * sizeof(u64));
-  redc(table, p, m, minv, n, d);
-  mul(p, b, t, n);
-  redc(table + n, p, m, minv, n, d);
+  ops.redc(table, p, d);
+  ops.mul(p, b, t);
+  ops.redc(table + n, p, d);
   for (std::size_t k = 2; k < entries; ++k) {
-    mul(p, table + (k - 1) * n, table + n, n);
-    redc(table + k * n, p, m, minv, n, d);
+    ops.mul(p, table + (k - 1) * n, table + n);
+    ops.redc(table + k * n, p, d);
   }
 
   // Left to right over fixed windows; the first takes what the others
@@ -316,18 +414,39 @@ void powm(u64* r, const u64* b, const u64* e, const u64* m, std::size_t n, u64* 
   while (low != 0) {
     low -= w;
     for (std::size_t s = 0; s < w; ++s) {
-      sqr(p, acc, n);
-      redc(acc, p, m, minv, n, d);
+      ops.sqr(p, acc);
+      ops.redc(acc, p, d);
     }
     select(t, table, entries, bits_at(e, n, low, w), n);
-    mul(p, acc, t, n);
-    redc(acc, p, m, minv, n, d);
+    ops.mul(p, acc, t);
+    ops.redc(acc, p, d);
   }
 
   // Out of Montgomery form: acc / R, which is below m.
   std::memset(p, 0, 2 * n * sizeof(u64));
   std::memcpy(p, acc, n * sizeof(u64));
-  redc(r, p, m, minv, n, d);
+  ops.redc(r, p, d);
+}
+
+}  // namespace
+
+// The half sizes of 2048-, 3072- and 4096-bit keys have their rows written
+// out; every other size takes the loops.
+void powm(u64* r, const u64* b, const u64* e, const u64* m, std::size_t n, u64* tp) noexcept {
+  switch (n) {
+    case 16:
+      powm_with(Fixed<16>(m, n), r, b, e, m, tp);
+      return;
+    case 24:
+      powm_with(Fixed<24>(m, n), r, b, e, m, tp);
+      return;
+    case 32:
+      powm_with(Fixed<32>(m, n), r, b, e, m, tp);
+      return;
+    default:
+      powm_with(AnySize(m, n), r, b, e, m, tp);
+      return;
+  }
 }
 
 #else  // not x86-64: the path does not exist
