@@ -10,6 +10,7 @@
 #endif
 
 #include "cryptolib/cpu_features.h"
+#include "frame/secure_wipe.h"
 
 namespace zarvo::rsa::mulx {
 
@@ -321,16 +322,16 @@ u64 bits_at(const u64* e, std::size_t n, std::size_t low, std::size_t w) noexcep
 }
 
 // r = table[index], reading every entry: eight limbs at a time held in
-// SSE2 registers across the whole table, the odd limbs one by one.
+// SSE2 registers across the whole table, the odd limbs one by one.  The
+// masks are made afresh where they are used, so that none is left in
+// memory to tell the index.
 void select(u64* r, const u64* table, std::size_t entries, u64 index, std::size_t n) noexcept {
-  u64 masks[1u << 5];
-  for (std::size_t k = 0; k < entries; ++k) masks[k] = equal_mask(k, index);
   std::size_t j = 0;
   for (; j + 8 <= n; j += 8) {
     __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0;
     const u64* e = table + j;
     for (std::size_t k = 0; k < entries; ++k, e += n) {
-      const __m128i mask = _mm_set1_epi64x(static_cast<long long>(masks[k]));
+      const __m128i mask = _mm_set1_epi64x(static_cast<long long>(equal_mask(k, index)));
       const auto* q = reinterpret_cast<const __m128i*>(e);
       a0 = _mm_or_si128(a0, _mm_and_si128(mask, _mm_loadu_si128(q)));
       a1 = _mm_or_si128(a1, _mm_and_si128(mask, _mm_loadu_si128(q + 1)));
@@ -345,7 +346,7 @@ void select(u64* r, const u64* table, std::size_t entries, u64 index, std::size_
   }
   for (; j < n; ++j) {
     u64 v = 0;
-    for (std::size_t k = 0; k < entries; ++k) v |= table[k * n + j] & masks[k];
+    for (std::size_t k = 0; k < entries; ++k) v |= table[k * n + j] & equal_mask(k, index);
     r[j] = v;
   }
 }
@@ -426,6 +427,9 @@ void powm_with(Ops ops, u64* r, const u64* b, const u64* e, const u64* m, u64* t
   std::memset(p, 0, 2 * n * sizeof(u64));
   std::memcpy(p, acc, n * sizeof(u64));
   ops.redc(r, p, d);
+  // The arithmetic object holds -1/m mod 2^64, the modulus's low limb in
+  // another form.
+  secure_wipe(&ops, sizeof ops);
 }
 
 }  // namespace
