@@ -101,5 +101,5 @@ void BM_RSA_TwoSecPowm_GMP(benchmark::State& state) {
 BENCHMARK(BM_RSA_TwoSecPowm_GMP)->Arg(2048)->Arg(3072)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RSA_Private_Zarvo)->Arg(2048)->Arg(3072)->Unit(benchmark::kMicrosecond);
 #if ZARVO_BENCH_OPENSSL
-BENCHMARK(BM_RSA_Private_OpenSSL)->Arg(2048)->Arg(3072)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RSA_Private_OpenSSL)->Arg(2048)->Arg(3072)->Arg(4096)->Unit(benchmark::kMicrosecond);
 #endif

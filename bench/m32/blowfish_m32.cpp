@@ -27,7 +27,7 @@
 
 #include "cryptolib/blowfish/blowfish_paths.h"
 #include "cryptolib/blowfish/blowfish_tables.h"
-#include "cryptolib/blowfish/cpu_features.h"
+#include "cryptolib/cpu_features.h"
 #include "cryptolib/tblowfish.h"
 
 namespace {

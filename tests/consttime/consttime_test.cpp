@@ -11,14 +11,17 @@
 #include <gtest/gtest.h>
 #include <valgrind/memcheck.h>
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cryptolib/constant_time.h"
+#include "cryptolib/rsa/powm_engine.h"
 #include "cryptolib/rsa/eme_oaep.h"
 #include "cryptolib/rsa/emsa_type1.h"
 #include "cryptolib/rsa/rsa_octets.h"
@@ -273,3 +276,143 @@ TEST(ConstantTime, Signing) {
     EXPECT_EQ(std::memcmp(out, digest.data(), 20), 0) << bits << " bits";
   }
 }
+
+// The Montgomery engine on each path that valgrind can run (it has no
+// AVX-512, so the IFMA path is left to the differential test on hardware
+// that has it), at the written-out sizes and one that is not: bases,
+// exponents and moduli all undefined, only the limb count public.
+namespace {
+
+namespace powm = zarvo::rsa::powm;
+
+// True when the processor itself (not valgrind's view of it) has every
+// flag named, as the kernel lists them.
+bool host_has(std::initializer_list<const char*> flags) {
+  std::FILE* f = std::fopen("/proc/cpuinfo", "r");
+  if (f == nullptr) return false;
+  char line[8192];
+  std::string list;
+  while (std::fgets(line, sizeof line, f) != nullptr)
+    if (std::strncmp(line, "flags", 5) == 0) {
+      list = std::string(" ") + line;
+      break;
+    }
+  std::fclose(f);
+  for (auto& c : list)
+    if (c == '\t' || c == '\n' || c == ':') c = ' ';
+  for (const char* flag : flags)
+    if (list.find(std::string(" ") + flag + " ") == std::string::npos) return false;
+  return true;
+}
+
+// Forces a path for one case.  valgrind hides ADX from CPUID but runs
+// MULX, ADCX and ADOX, so the MULX path is forced regardless where the
+// processor has it.
+class ForcedPath {
+ public:
+  explicit ForcedPath(powm::Path path) : ok_(powm::force(path)) {
+    if (!ok_ && path == powm::Path::mulx && RUNNING_ON_VALGRIND && host_has({"bmi2", "adx"})) {
+      powm::force_unchecked(path);
+      ok_ = true;
+    }
+  }
+  ~ForcedPath() { powm::force(std::nullopt); }
+  ForcedPath(const ForcedPath&) = delete;
+  ForcedPath& operator=(const ForcedPath&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_;
+};
+
+std::vector<mp_limb_t> random_limbs(gmp_randstate_t state, std::size_t n, const mpz_t below) {
+  mpz_t x;
+  mpz_init(x);
+  mpz_urandomm(x, state, below);
+  std::vector<mp_limb_t> out(n, 0);
+  mpz_export(out.data(), nullptr, -1, sizeof(mp_limb_t), 0, 0, x);
+  mpz_clear(x);
+  return out;
+}
+
+}  // namespace
+
+class ConstantTimeEngine : public ::testing::TestWithParam<powm::Path> {};
+
+TEST_P(ConstantTimeEngine, PowersWithEverythingSecret) {
+  const ForcedPath forced(GetParam());
+  if (!forced.ok())
+    GTEST_SKIP() << "the " << powm::name(GetParam())
+                 << " path is not available here (valgrind's CPU lacks it); covered by the "
+                    "differential test where the CPU has it";
+  gmp_randstate_t state;
+  gmp_randinit_default(state);
+  gmp_randseed_ui(state, 77);
+  for (const std::size_t n : {std::size_t{16}, std::size_t{24}, std::size_t{5}}) {
+    // Two odd moduli of n limbs with nonzero top limbs.
+    mpz_t m[2], top, r, b, e;
+    for (auto* z : {&m[0], &m[1], &top, &r, &b, &e}) mpz_init(*z);
+    mpz_setbit(top, n * GMP_NUMB_BITS);
+    std::vector<mp_limb_t> ml[2], bl[2], el[2], rl[2];
+    for (int i = 0; i < 2; ++i) {
+      do {
+        mpz_urandomb(m[i], state, n * GMP_NUMB_BITS);
+        mpz_setbit(m[i], 0);
+      } while (mpz_size(m[i]) != n);
+      ml[i].assign(n, 0);
+      mpz_export(ml[i].data(), nullptr, -1, sizeof(mp_limb_t), 0, 0, m[i]);
+      bl[i] = random_limbs(state, n, m[i]);
+      el[i] = random_limbs(state, n, top);
+      rl[i].assign(n, 0);
+    }
+    for (int i = 0; i < 2; ++i) {
+      secret(ml[i].data(), n);
+      secret(bl[i].data(), n);
+      secret(el[i].data(), n);
+    }
+    const auto sn = static_cast<mp_size_t>(n);
+    powm::pair(powm::Half{rl[0].data(), bl[0].data(), el[0].data(), ml[0].data(), sn},
+               powm::Half{rl[1].data(), bl[1].data(), el[1].data(), ml[1].data(), sn});
+    for (int i = 0; i < 2; ++i) {
+      reveal(ml[i].data(), n);
+      reveal(bl[i].data(), n);
+      reveal(el[i].data(), n);
+      reveal(rl[i].data(), n);
+      mpz_import(b, n, -1, sizeof(mp_limb_t), 0, 0, bl[i].data());
+      mpz_import(e, n, -1, sizeof(mp_limb_t), 0, 0, el[i].data());
+      mpz_powm(r, b, e, m[i]);
+      std::vector<mp_limb_t> want(n, 0);
+      mpz_export(want.data(), nullptr, -1, sizeof(mp_limb_t), 0, 0, r);
+      EXPECT_EQ(rl[i], want) << n << " limbs, half " << i;
+    }
+    for (auto* z : {&m[0], &m[1], &top, &r, &b, &e}) mpz_clear(*z);
+  }
+  gmp_randclear(state);
+}
+
+// The whole private operation with the key hidden, on each path.
+TEST_P(ConstantTimeEngine, PrivateKeyOperation) {
+  const ForcedPath forced(GetParam());
+  if (!forced.ok())
+    GTEST_SKIP() << "the " << powm::name(GetParam()) << " path is not available here; skipped";
+  const TRSAPrivateKey& k = key();
+  const std::size_t size = k.TamanoModulo();
+  TMegaNum x;
+  mpz_sub_ui(x.get(), k.N().get(), 99);
+  TMegaNum expected;
+  mpz_powm(expected.get(), x.get(), k.D().get(), k.N().get());
+  std::vector<uint8_t> want(size);
+  zarvo::rsa::to_octets(expected.get(), want.data(), size);
+  std::vector<uint8_t> root(size);
+  hide_key(k);
+  k.RaizPrivada(x, root.data());
+  show_key(k);
+  reveal(root.data(), size);
+  EXPECT_EQ(root, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ConstantTimeEngine,
+                         ::testing::Values(powm::Path::gmp, powm::Path::mulx, powm::Path::ifma),
+                         [](const ::testing::TestParamInfo<powm::Path>& param) {
+                           return std::string(powm::name(param.param));
+                         });

@@ -312,8 +312,41 @@ def decrypt_file():
         write("decrypt_file", name, data)
 
 
+def powm_engine():
+    """Seeds of the engine harness: the common half sizes on each path,
+    halves of different lengths, and the edge values."""
+    rng = random.Random(16)
+
+    def limbs(value, n):
+        return value.to_bytes(8 * n, "little")
+
+    def seed(path, pn, qn, p, q, dp, dq, c):
+        return (bytes([path, pn - 1, qn - 1]) + limbs(p, pn) + limbs(q, qn) + limbs(dp, pn) +
+                limbs(dq, qn) + limbs(c, pn + qn))
+
+    def rand(n):
+        return rng.getrandbits(64 * n)
+
+    seeds = {}
+    for path, name in ((0, "gmp"), (1, "mulx"), (2, "ifma")):
+        for n in (16, 24, 32):
+            seeds["%s-%d" % (name, n)] = seed(path, n, n, rand(n), rand(n), rand(n), rand(n),
+                                              rand(2 * n))
+        seeds["%s-17-16" % name] = seed(path, 17, 16, rand(17), rand(16), rand(17), rand(16),
+                                        rand(33))
+    seeds["one-limb"] = seed(3, 1, 1, rand(1), rand(1), rand(1), rand(1), rand(2))
+    seeds["base-zero"] = seed(3, 16, 16, rand(16), rand(16), rand(16), rand(16), 0)
+    seeds["exponent-zero"] = seed(3, 16, 16, rand(16), rand(16), 0, 0, rand(32))
+    seeds["moduli-all-ones"] = seed(3, 8, 8, (1 << 512) - 1, (1 << 512) - 1, rand(8), rand(8),
+                                    (1 << 1024) - 1)
+    seeds["short"] = bytes([1, 15, 15]) + bytes(range(200))
+    for name, data in seeds.items():
+        write("powm_engine", name, data)
+
+
 def main():
     decode_base64()
+    powm_engine()
     decrypt_buffer()
     decrypt_file()
     n, d, p, q = fixed_key()

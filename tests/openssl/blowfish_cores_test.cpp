@@ -14,7 +14,7 @@
 
 #include "cryptolib/blowfish/blowfish_paths.h"
 #include "cryptolib/blowfish/blowfish_tables.h"
-#include "cryptolib/blowfish/cpu_features.h"
+#include "cryptolib/cpu_features.h"
 
 namespace {
 

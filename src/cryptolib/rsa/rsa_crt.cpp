@@ -6,6 +6,7 @@
 
 #include "cryptolib/codes.h"
 #include "cryptolib/constant_time.h"
+#include "cryptolib/rsa/powm_engine.h"
 #include "cryptolib/rsa/rsa_octets.h"
 #include "frame/scratch.h"
 #include "frame/secure_wipe.h"
@@ -183,8 +184,7 @@ void CrtKey::root(const TMegaNum& x, TRandGen& generator, uint8_t* out, std::siz
   mul_mod(c, c, blind, np, nn, wide, tp);
 
   // 2. The two half-size powers, to exponents of P's and Q's length.
-  mpn_sec_powm(m1, c, nn, dpp, pbits, pp, pn, tp);
-  mpn_sec_powm(m2, c, nn, dqp, qbits, qp, qn, tp);
+  powm::crt_powers(m1, m2, c, nn, dpp, pp, pn, dqp, qp, qn);
 
   // 3. m2 mod P (m2 < Q may exceed P), then qInv * (m1 - m2) mod P.
   std::fill(diff, diff + hn, Limb{0});

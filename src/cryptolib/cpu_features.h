@@ -2,11 +2,17 @@
 // (x86-64, or i686 with SSE2), read with CPUID.  Code paths that use
 // an extension are chosen with these at run time; other processors (and
 // other architectures, where every answer is false) take the portable path.
+// Shared by the engines: the Blowfish cores and the Montgomery
+// exponentiation.
 #pragma once
 
 namespace zarvo::cpu {
 
 // BMI1 (BEXTR, ANDN).
 bool has_bmi1() noexcept;
+
+// BMI2 and ADX together (MULX, ADCX, ADOX): the two-carry-chain
+// multiplication of the Montgomery engine needs both.
+bool has_bmi2_adx() noexcept;
 
 }  // namespace zarvo::cpu

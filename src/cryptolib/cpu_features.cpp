@@ -1,4 +1,4 @@
-#include "cryptolib/blowfish/cpu_features.h"
+#include "cryptolib/cpu_features.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -10,6 +10,8 @@ namespace {
 
 struct Features {
   bool bmi1 = false;
+  bool bmi2 = false;
+  bool adx = false;
 };
 
 Features read() noexcept {
@@ -17,7 +19,11 @@ Features read() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
   unsigned a = 0, b = 0, c = 0, d = 0;
   if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return f;
+  // Leaf 7, sub-leaf 0, EBX: bit 3 BMI1, bit 8 BMI2, bit 19 ADX.  None of
+  // them touches state the OS has to save, so no XGETBV check is needed.
   f.bmi1 = (b & (1u << 3)) != 0;
+  f.bmi2 = (b & (1u << 8)) != 0;
+  f.adx = (b & (1u << 19)) != 0;
 #endif
   return f;
 }
@@ -28,5 +34,10 @@ Features read() noexcept {
 // constant made when the library is loaded, so no call ever waits on a
 // first-use guard.
 bool has_bmi1() noexcept { return read().bmi1; }
+
+bool has_bmi2_adx() noexcept {
+  const Features f = read();
+  return f.bmi2 && f.adx;
+}
 
 }  // namespace zarvo::cpu
