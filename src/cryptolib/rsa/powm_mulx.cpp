@@ -344,10 +344,12 @@ void select(u64* r, const u64* table, std::size_t entries, u64 index, std::size_
     _mm_storeu_si128(out + 2, a2);
     _mm_storeu_si128(out + 3, a3);
   }
-  for (; j < n; ++j) {
+  // The odd limbs, counted from zero so that the compiler sees the bound
+  // (n % 8) where n is a constant.
+  for (std::size_t t = 0; t < n % 8; ++t) {
     u64 v = 0;
-    for (std::size_t k = 0; k < entries; ++k) v |= table[k * n + j] & equal_mask(k, index);
-    r[j] = v;
+    for (std::size_t k = 0; k < entries; ++k) v |= table[k * n + j + t] & equal_mask(k, index);
+    r[j + t] = v;
   }
 }
 
