@@ -30,12 +30,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "cryptolib/rsa/powm_engine.h"
 #include "cryptolib/rsa/rsa_crt.h"
 #include "cryptolib/tmeganum.h"
 #include "cryptolib/trandgen.h"
+#include "frame/velm_exception.h"
 
 namespace {
 
@@ -61,95 +63,160 @@ class OpenSslRandom final : public TRandGen {
   }
 };
 
-// One of OpenSSL's key numbers as a TMegaNum (whose bytes are little-endian).
-TMegaNum number(const EVP_PKEY* pkey, const char* name) {
-  BIGNUM* bn = nullptr;
-  require(EVP_PKEY_get_bn_param(pkey, name, &bn) == 1, name);
-  std::vector<uint8_t> bytes(static_cast<std::size_t>(BN_num_bytes(bn)));
-  BN_bn2lebinpad(bn, bytes.data(), static_cast<int>(bytes.size()));
-  BN_free(bn);
-  return TMegaNum(bytes.data(), static_cast<uint32_t>(bytes.size()));
+// A key made by OpenSSL, held by both sides.
+class Fixture {
+ public:
+  explicit Fixture(int bits)
+      : pkey_(EVP_RSA_gen(static_cast<unsigned>(bits))),
+        n_(number(OSSL_PKEY_PARAM_RSA_N)),
+        e_(number(OSSL_PKEY_PARAM_RSA_E)),
+        p_(number(OSSL_PKEY_PARAM_RSA_FACTOR1)),
+        q_(number(OSSL_PKEY_PARAM_RSA_FACTOR2)),
+        dp_(number(OSSL_PKEY_PARAM_RSA_EXPONENT1)),
+        dq_(number(OSSL_PKEY_PARAM_RSA_EXPONENT2)),
+        qinv_(number(OSSL_PKEY_PARAM_RSA_COEFFICIENT1)),
+        key_(n_, e_, p_, q_, dp_, dq_, qinv_),
+        ctx_(EVP_PKEY_CTX_new(pkey_, nullptr)) {
+    require(ctx_ != nullptr && EVP_PKEY_decrypt_init(ctx_) == 1 &&
+                EVP_PKEY_CTX_set_rsa_padding(ctx_, RSA_NO_PADDING) == 1,
+            "EVP_PKEY_decrypt_init");
+  }
+  Fixture(const Fixture&) = delete;
+  Fixture& operator=(const Fixture&) = delete;
+  ~Fixture() {
+    EVP_PKEY_CTX_free(ctx_);
+    EVP_PKEY_free(pkey_);
+  }
+
+  const TMegaNum& n() const { return n_; }
+  std::size_t k() const { return n_.Bytes(); }
+
+  // Zarvo's root of x, as k big-endian bytes.
+  void ours(const TMegaNum& x, uint8_t* out) { key_.root(x, generator_, out, k()); }
+
+  // OpenSSL's root of the k big-endian bytes at in.
+  void theirs(const uint8_t* in, uint8_t* out) {
+    std::size_t out_len = k();
+    require(EVP_PKEY_decrypt(ctx_, out, &out_len, in, k()) == 1 && out_len == k(),
+            "EVP_PKEY_decrypt");
+  }
+
+ private:
+  // One of OpenSSL's key numbers as a TMegaNum (whose bytes are little-endian).
+  TMegaNum number(const char* name) {
+    require(pkey_ != nullptr, "EVP_RSA_gen");
+    BIGNUM* bn = nullptr;
+    require(EVP_PKEY_get_bn_param(pkey_, name, &bn) == 1, name);
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(BN_num_bytes(bn)));
+    BN_bn2lebinpad(bn, bytes.data(), static_cast<int>(bytes.size()));
+    BN_free(bn);
+    return TMegaNum(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  }
+
+  EVP_PKEY* pkey_;
+  const TMegaNum n_, e_, p_, q_, dp_, dq_, qinv_;
+  const zarvo::rsa::CrtKey key_;
+  EVP_PKEY_CTX* ctx_;
+  OpenSslRandom generator_;
+};
+
+// x as k big-endian bytes (TMegaNum's own bytes are little-endian).
+std::vector<uint8_t> big_endian(const TMegaNum& x, std::size_t k) {
+  std::vector<uint8_t> le(k);
+  x.RellenarBuffer(le.data(), static_cast<uint32_t>(k));
+  return {le.rbegin(), le.rend()};
+}
+
+// True when both sides give the same root of x; a code Zarvo raises (its
+// check of the root failing) counts as a difference.
+bool same_root(Fixture& f, const TMegaNum& x) {
+  const std::vector<uint8_t> in = big_endian(x, f.k());
+  std::vector<uint8_t> ours(f.k());
+  std::vector<uint8_t> theirs(f.k());
+  f.theirs(in.data(), theirs.data());
+  try {
+    f.ours(x, ours.data());
+  } catch (const VelmException& e) {
+    std::fprintf(stderr, "rsa_private_m32: Zarvo raised code %d\n", static_cast<int>(e.Codigo()));
+    return false;
+  }
+  return ours == theirs;
 }
 
 // One line for a key of `bits` bits; false when the two roots differ.
-bool compare(int bits) {
-  EVP_PKEY* pkey = EVP_RSA_gen(static_cast<unsigned>(bits));
-  require(pkey != nullptr, "EVP_RSA_gen");
-  const TMegaNum n = number(pkey, OSSL_PKEY_PARAM_RSA_N);
-  const TMegaNum e = number(pkey, OSSL_PKEY_PARAM_RSA_E);
-  const TMegaNum p = number(pkey, OSSL_PKEY_PARAM_RSA_FACTOR1);
-  const TMegaNum q = number(pkey, OSSL_PKEY_PARAM_RSA_FACTOR2);
-  const TMegaNum dp = number(pkey, OSSL_PKEY_PARAM_RSA_EXPONENT1);
-  const TMegaNum dq = number(pkey, OSSL_PKEY_PARAM_RSA_EXPONENT2);
-  const TMegaNum qinv = number(pkey, OSSL_PKEY_PARAM_RSA_COEFFICIENT1);
-  const zarvo::rsa::CrtKey key(n, e, p, q, dp, dq, qinv);
-  OpenSslRandom generator;
-
+bool time_both(int bits) {
+  Fixture f(bits);
   // The input N - 12345, as the 64-bit benchmarks use.
-  TMegaNum x = n;
+  TMegaNum x = f.n();
   mpz_sub_ui(x.get(), x.get(), 12345);
-  const std::size_t k = n.Bytes();
-  std::vector<uint8_t> in(k);
-  {
-    // TMegaNum's bytes are little-endian, OpenSSL's input big-endian.
-    std::vector<uint8_t> le(k);
-    x.RellenarBuffer(le.data(), static_cast<uint32_t>(k));
-    std::reverse_copy(le.begin(), le.end(), in.begin());
-  }
-  std::vector<uint8_t> ours(k);
-  std::vector<uint8_t> theirs(k);
-
-  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(pkey, nullptr);
-  require(ctx != nullptr && EVP_PKEY_decrypt_init(ctx) == 1 &&
-              EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_NO_PADDING) == 1,
-          "EVP_PKEY_decrypt_init");
-  const auto zarvo = [&] { key.root(x, generator, ours.data(), k); };
-  const auto openssl = [&] {
-    std::size_t out_len = theirs.size();
-    require(EVP_PKEY_decrypt(ctx, theirs.data(), &out_len, in.data(), in.size()) == 1 &&
-                out_len == k,
-            "EVP_PKEY_decrypt");
-  };
-
-  zarvo();
-  openssl();
-  const bool same = ours == theirs;
-  if (!same) {
+  if (!same_root(f, x)) {
     std::fprintf(stderr, "rsa_private_m32: %d bits: the roots differ\n", bits);
-  } else {
-    constexpr uint64_t kSpan = 500'000'000;  // ns each side spends at least
-    uint64_t best_z = ~uint64_t{0};
-    uint64_t best_o = ~uint64_t{0};
-    uint64_t total_z = 0;
-    uint64_t total_o = 0;
-    for (int turn = 0; turn < 11 || total_z < kSpan || total_o < kSpan; ++turn) {
-      uint64_t t = now_ns();
-      zarvo();
-      t = now_ns() - t;
-      best_z = std::min(best_z, t);
-      total_z += t;
-      t = now_ns();
-      openssl();
-      t = now_ns() - t;
-      best_o = std::min(best_o, t);
-      total_o += t;
-    }
-    std::printf("rsa/%d %llu %llu\n", bits, static_cast<unsigned long long>(best_z),
-                static_cast<unsigned long long>(best_o));
+    return false;
   }
-  EVP_PKEY_CTX_free(ctx);
-  EVP_PKEY_free(pkey);
-  return same;
+  const std::vector<uint8_t> in = big_endian(x, f.k());
+  std::vector<uint8_t> out(f.k());
+  constexpr uint64_t kSpan = 500'000'000;  // ns each side spends at least
+  uint64_t best_z = ~uint64_t{0};
+  uint64_t best_o = ~uint64_t{0};
+  uint64_t total_z = 0;
+  uint64_t total_o = 0;
+  for (int turn = 0; turn < 11 || total_z < kSpan || total_o < kSpan; ++turn) {
+    uint64_t t = now_ns();
+    f.ours(x, out.data());
+    t = now_ns() - t;
+    best_z = std::min(best_z, t);
+    total_z += t;
+    t = now_ns();
+    f.theirs(in.data(), out.data());
+    t = now_ns() - t;
+    best_o = std::min(best_o, t);
+    total_o += t;
+  }
+  std::printf("rsa/%d %llu %llu\n", bits, static_cast<unsigned long long>(best_z),
+              static_cast<unsigned long long>(best_o));
+  return true;
+}
+
+// The roots of both sides for keys whose halves fill their 32-bit limbs, or
+// leave the top limb part-filled, or differ in limb count (an odd size:
+// OpenSSL makes P one bit longer than Q), over inputs at both ends of the
+// range and random ones; the number of differences.
+int check() {
+  int failures = 0;
+  OpenSslRandom random;
+  for (const int bits : {1024, 2048, 2049, 2056, 3072}) {
+    Fixture f(bits);
+    std::vector<TMegaNum> inputs;
+    for (const unsigned long below : {0ul, 1ul, 2ul}) {
+      TMegaNum x;
+      mpz_set_ui(x.get(), below);
+      inputs.push_back(x);
+      TMegaNum top = f.n();
+      mpz_sub_ui(top.get(), top.get(), below + 1);
+      inputs.push_back(top);
+    }
+    for (int i = 0; i < 8; ++i) {
+      TMegaNum x = TMegaNum::Random(random, f.n().Bits(), false, true);
+      mpz_mod(x.get(), x.get(), f.n().get());
+      inputs.push_back(x);
+    }
+    int differ = 0;
+    for (const TMegaNum& x : inputs) differ += same_root(f, x) ? 0 : 1;
+    std::printf("%d bits: %zu inputs, %d difference(s)\n", bits, inputs.size(), differ);
+    failures += differ;
+  }
+  return failures;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--check") == 0) return check() == 0 ? 0 : 1;
   std::printf("path %s\n", zarvo::rsa::powm::name(zarvo::rsa::powm::chosen(1)));
   std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
   if (sizes.empty()) sizes = {2048, 3072};
   bool ok = true;
-  for (const int bits : sizes) ok = compare(bits) && ok;
+  for (const int bits : sizes) ok = time_both(bits) && ok;
   return ok ? 0 : 1;
 }
