@@ -19,6 +19,10 @@
 // Zarvo ns, OpenSSL ns.  Run it under OPENSSL_ia32cap to hold OpenSSL to
 // one of its code paths.  Arguments, if any, are the key sizes in bits
 // (default 2048 3072).
+//
+// With --check it times nothing: it compares both sides' roots over keys
+// of several shapes and inputs at both ends of the range, and exits
+// non-zero on a difference; tests/tools/rsa_i686.sh runs it so.
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
@@ -54,8 +58,8 @@ void require(bool ok, const char* what) {
   }
 }
 
-// The blinding pair's random numbers, from OpenSSL's generator: this
-// program links nothing of Zarvo's own generators.
+// Random bytes (the blinding pair's, the check's inputs) from OpenSSL's
+// generator: this program links none of Zarvo's own generators.
 class OpenSslRandom final : public TRandGen {
  public:
   void ObtenerBloque(uint8_t* buffer, uint32_t n) override {
