@@ -143,6 +143,101 @@ template <std::size_t L>
   return h0;
 }
 
+// The first row of a product, which sets t instead of adding to it (no
+// zeroing of t beforehand, no load): t[0..L) = x * v[0..L), returns the
+// limb carried out.  Only the CF chain is needed.
+#define ZARVO_SET_AT(HI, HO)                        \
+  "mulx zarvo_at(%[v]), %[acc], %[" HO "]\n\t"    \
+  "adcx %[" HI "], %[acc]\n\t"                    \
+  "mov %[acc], zarvo_at(%[t])\n\t"                \
+  ".set zarvo_at, zarvo_at + 8\n\t"
+
+template <std::size_t L>
+[[gnu::always_inline]] inline u64 mul_fixed(u64* t, const u64* v, u64 x) noexcept {
+  static_assert(L >= 1);
+  u64 h0, h1, lo, acc;
+  __asm__ volatile(
+      ".set zarvo_at, 0\n\t"
+      "xor %k[h0], %k[h0]\n\t"  // clears CF
+      ".rept %c[pairs]\n\t"
+      ZARVO_SET_AT("h0", "h1")
+      ZARVO_SET_AT("h1", "h0")
+      ".endr\n\t"
+      ".if %c[odd]\n\t"
+      ZARVO_SET_AT("h0", "h1")
+      "mov %[h1], %[h0]\n\t"
+      ".endif\n\t"
+      "mov $0, %k[lo]\n\t"
+      "adcx %[lo], %[h0]\n\t"
+      : [h0] "=&r"(h0), [h1] "=&r"(h1), [lo] "=&r"(lo), [acc] "=&r"(acc)
+      : [t] "r"(t), [v] "r"(v), "d"(x), [pairs] "i"(L / 2), [odd] "i"(L % 2)
+      : "cc", "memory");
+  return h0;
+}
+
+// double_add_squares for a length known when compiling, written out.
+#define ZARVO_SQUARE_AT                             \
+  "mov zarvo_ia(%[a]), %%rdx\n\t"                  \
+  "mulx %%rdx, %[lo], %[hi]\n\t"                   \
+  "mov zarvo_at(%[p]), %[x0]\n\t"                  \
+  "mov zarvo_at+8(%[p]), %[x1]\n\t"                \
+  "adcx %[x0], %[x0]\n\t"                          \
+  "adcx %[x1], %[x1]\n\t"                          \
+  "adox %[lo], %[x0]\n\t"                          \
+  "adox %[hi], %[x1]\n\t"                          \
+  "mov %[x0], zarvo_at(%[p])\n\t"                  \
+  "mov %[x1], zarvo_at+8(%[p])\n\t"                \
+  ".set zarvo_ia, zarvo_ia + 8\n\t"                \
+  ".set zarvo_at, zarvo_at + 16\n\t"
+
+template <std::size_t L>
+[[gnu::always_inline]] inline void double_add_squares_fixed(u64* p, const u64* a) noexcept {
+  u64 lo, hi, x0, x1;
+  __asm__ volatile(
+      ".set zarvo_at, 0\n\t"
+      ".set zarvo_ia, 0\n\t"
+      "xor %k[lo], %k[lo]\n\t"  // clears CF and OF
+      ".rept %c[len]\n\t"
+      ZARVO_SQUARE_AT
+      ".endr\n\t"
+      : [lo] "=&r"(lo), [hi] "=&r"(hi), [x0] "=&r"(x0), [x1] "=&r"(x1)
+      : [p] "r"(p), [a] "r"(a), [len] "i"(L)
+      : "rdx", "cc", "memory");
+}
+
+// add_then_subtract for a length known when compiling, written out: both
+// chains on CF, no index and no count.
+template <std::size_t L>
+[[gnu::always_inline]] inline u64 add_then_subtract_fixed(u64* hi, const u64* lo, const u64* m,
+                                                          u64* d) noexcept {
+  u64 x, carry, borrow;
+  __asm__ volatile(
+      ".set zarvo_at, 0\n\t"
+      "xor %k[x], %k[x]\n\t"  // CF = 0
+      ".rept %c[len]\n\t"
+      "mov zarvo_at(%[hi]), %[x]\n\t"
+      "adc zarvo_at(%[lo]), %[x]\n\t"
+      "mov %[x], zarvo_at(%[hi])\n\t"
+      ".set zarvo_at, zarvo_at + 8\n\t"
+      ".endr\n\t"
+      "sbb %[carry], %[carry]\n\t"  // all ones on a carry
+      ".set zarvo_at, 0\n\t"
+      "xor %k[x], %k[x]\n\t"  // CF = 0
+      ".rept %c[len]\n\t"
+      "mov zarvo_at(%[hi]), %[x]\n\t"
+      "sbb zarvo_at(%[m]), %[x]\n\t"
+      "mov %[x], zarvo_at(%[d])\n\t"
+      ".set zarvo_at, zarvo_at + 8\n\t"
+      ".endr\n\t"
+      "sbb %[borrow], %[borrow]\n\t"
+      : [x] "=&r"(x), [carry] "=&r"(carry), [borrow] "=&r"(borrow)
+      : [hi] "r"(hi), [lo] "r"(lo), [m] "r"(m), [d] "r"(d), [len] "i"(L)
+      : "cc", "memory");
+  return (carry & 1) | (borrow & 2);
+}
+
+#undef ZARVO_SQUARE_AT
+#undef ZARVO_SET_AT
 #undef ZARVO_ROW_AT
 #undef ZARVO_ROW_LIMB
 
@@ -274,27 +369,34 @@ class Fixed {
   static constexpr std::size_t n() noexcept { return N; }
   void set_inverse(u64 minv) noexcept { minv_ = minv; }
 
+  // The first row sets p[0..N], each later row i adds to p[i..i+N) and
+  // sets p[i+N]: every limb is written before it is read, and nothing
+  // needs zeroing first.
   void mul(u64* p, const u64* a, const u64* b) const noexcept {
-    std::memset(p, 0, 2 * N * sizeof(u64));
-    for (std::size_t i = 0; i < N; ++i) p[i + N] = addmul_fixed<N>(p + i, b, a[i]);
+    p[N] = mul_fixed<N>(p, b, a[0]);
+    for (std::size_t i = 1; i < N; ++i) p[i + N] = addmul_fixed<N>(p + i, b, a[i]);
   }
+  // The triangle's first row sets p[1..N]; p[0] and p[2N-1] are not
+  // reached by any row.
   void sqr(u64* p, const u64* a) const noexcept {
-    std::memset(p, 0, 2 * N * sizeof(u64));
-    triangle(p, a, std::make_index_sequence<N - 1>{});
-    double_add_squares(p, a, N);
+    p[0] = 0;
+    p[2 * N - 1] = 0;
+    p[N] = mul_fixed<N - 1>(p + 1, a + 1, a[0]);
+    triangle(p, a, std::make_index_sequence<N - 2>{});
+    double_add_squares_fixed<N>(p, a);
   }
   void redc(u64* r, u64* p, u64* d) const noexcept {
     for (std::size_t i = 0; i < N; ++i) p[i] = addmul_fixed<N>(p + i, m_, p[i] * minv_);
-    const u64 flags = add_then_subtract(p + N, p, m_, d, N);
+    const u64 flags = add_then_subtract_fixed<N>(p + N, p, m_, d);
     const u64 take = equal_mask(flags & 1, flags >> 1);
     for (std::size_t j = 0; j < N; ++j) r[j] = (d[j] & take) | (p[N + j] & ~take);
   }
 
  private:
-  // The rows a[i] * a[i+1..N), each of its own length.
+  // The rows a[i] * a[i+1..N) after the first, each of its own length.
   template <std::size_t... I>
   static void triangle(u64* p, const u64* a, std::index_sequence<I...>) noexcept {
-    ((p[I + N] = addmul_fixed<N - 1 - I>(p + 2 * I + 1, a + I + 1, a[I])), ...);
+    ((p[I + 1 + N] = addmul_fixed<N - 2 - I>(p + 2 * I + 3, a + I + 2, a[I + 1])), ...);
   }
 
   const u64* m_;
