@@ -423,17 +423,49 @@ u64 bits_at(const u64* e, std::size_t n, std::size_t low, std::size_t w) noexcep
   return v & ((u64{1} << w) - 1);
 }
 
-// r = table[index], reading every entry: eight limbs at a time held in
-// SSE2 registers across the whole table, the odd limbs one by one.  The
-// masks are made afresh where they are used, so that none is left in
-// memory to tell the index.
+// r = table[index], reading every entry: sixteen (then eight) limbs at a
+// time held in SSE2 registers across the whole table, the odd limbs one
+// by one.  The mask for entry k comes from comparing a counter with the
+// index in the same registers (the index is below 2^32, so equal 32-bit
+// lanes mean equal entries); it is made afresh for every entry and never
+// stored, so that nothing is left in memory to tell the index.
 void select(u64* r, const u64* table, std::size_t entries, u64 index, std::size_t n) noexcept {
+  const __m128i want = _mm_set1_epi32(static_cast<int>(index));
+  const __m128i one = _mm_set1_epi32(1);
   std::size_t j = 0;
-  for (; j + 8 <= n; j += 8) {
-    __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0;
+  for (; j + 16 <= n; j += 16) {
+    __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0,
+            a7 = a0, k = a0;
     const u64* e = table + j;
-    for (std::size_t k = 0; k < entries; ++k, e += n) {
-      const __m128i mask = _mm_set1_epi64x(static_cast<long long>(equal_mask(k, index)));
+    for (std::size_t c = 0; c < entries; ++c, e += n) {
+      const __m128i mask = _mm_cmpeq_epi32(k, want);
+      k = _mm_add_epi32(k, one);
+      const auto* q = reinterpret_cast<const __m128i*>(e);
+      a0 = _mm_or_si128(a0, _mm_and_si128(mask, _mm_loadu_si128(q)));
+      a1 = _mm_or_si128(a1, _mm_and_si128(mask, _mm_loadu_si128(q + 1)));
+      a2 = _mm_or_si128(a2, _mm_and_si128(mask, _mm_loadu_si128(q + 2)));
+      a3 = _mm_or_si128(a3, _mm_and_si128(mask, _mm_loadu_si128(q + 3)));
+      a4 = _mm_or_si128(a4, _mm_and_si128(mask, _mm_loadu_si128(q + 4)));
+      a5 = _mm_or_si128(a5, _mm_and_si128(mask, _mm_loadu_si128(q + 5)));
+      a6 = _mm_or_si128(a6, _mm_and_si128(mask, _mm_loadu_si128(q + 6)));
+      a7 = _mm_or_si128(a7, _mm_and_si128(mask, _mm_loadu_si128(q + 7)));
+    }
+    auto* out = reinterpret_cast<__m128i*>(r + j);
+    _mm_storeu_si128(out, a0);
+    _mm_storeu_si128(out + 1, a1);
+    _mm_storeu_si128(out + 2, a2);
+    _mm_storeu_si128(out + 3, a3);
+    _mm_storeu_si128(out + 4, a4);
+    _mm_storeu_si128(out + 5, a5);
+    _mm_storeu_si128(out + 6, a6);
+    _mm_storeu_si128(out + 7, a7);
+  }
+  for (; j + 8 <= n; j += 8) {
+    __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0, k = a0;
+    const u64* e = table + j;
+    for (std::size_t c = 0; c < entries; ++c, e += n) {
+      const __m128i mask = _mm_cmpeq_epi32(k, want);
+      k = _mm_add_epi32(k, one);
       const auto* q = reinterpret_cast<const __m128i*>(e);
       a0 = _mm_or_si128(a0, _mm_and_si128(mask, _mm_loadu_si128(q)));
       a1 = _mm_or_si128(a1, _mm_and_si128(mask, _mm_loadu_si128(q + 1)));
