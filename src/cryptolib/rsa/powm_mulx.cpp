@@ -236,6 +236,38 @@ template <std::size_t L>
   return (carry & 1) | (borrow & 2);
 }
 
+// The end of an almost-Montgomery reduction, written out: hi[0..L) +=
+// lo[0..L) (the rows' carries), then r = hi - m where that carried out of
+// L limbs, else r = hi.  The subtraction takes m times the carry, made
+// with mulx, which leaves the borrow chain's flag alone (and would not).
+template <std::size_t L>
+[[gnu::always_inline]] inline void add_then_subtract_on_carry(u64* hi, const u64* lo,
+                                                              const u64* m, u64* r) noexcept {
+  u64 x, y, z, c;
+  __asm__ volatile(
+      ".set zarvo_at, 0\n\t"
+      "xor %k[x], %k[x]\n\t"  // CF = 0
+      ".rept %c[len]\n\t"
+      "mov zarvo_at(%[hi]), %[x]\n\t"
+      "adc zarvo_at(%[lo]), %[x]\n\t"
+      "mov %[x], zarvo_at(%[hi])\n\t"
+      ".set zarvo_at, zarvo_at + 8\n\t"
+      ".endr\n\t"
+      "mov $0, %k[c]\n\t"
+      "adc %[c], %[c]\n\t"  // c = the carry; CF = 0
+      ".set zarvo_at, 0\n\t"
+      ".rept %c[len]\n\t"
+      "mulx zarvo_at(%[m]), %[y], %[z]\n\t"
+      "mov zarvo_at(%[hi]), %[x]\n\t"
+      "sbb %[y], %[x]\n\t"
+      "mov %[x], zarvo_at(%[r])\n\t"
+      ".set zarvo_at, zarvo_at + 8\n\t"
+      ".endr\n\t"
+      : [x] "=&r"(x), [y] "=&r"(y), [z] "=&r"(z), [c] "=&d"(c)
+      : [hi] "r"(hi), [lo] "r"(lo), [m] "r"(m), [r] "r"(r), [len] "i"(L)
+      : "cc", "memory");
+}
+
 #undef ZARVO_SQUARE_AT
 #undef ZARVO_SET_AT
 #undef ZARVO_ROW_AT
@@ -354,6 +386,7 @@ class AnySize {
   void mul(u64* p, const u64* a, const u64* b) const noexcept { mulx::mul(p, a, b, n_); }
   void sqr(u64* p, const u64* a) const noexcept { mulx::sqr(p, a, n_); }
   void redc(u64* r, u64* p, u64* d) const noexcept { mulx::redc(r, p, m_, minv_, n_, d); }
+  void redc_almost(u64* r, u64* p, u64* d) const noexcept { redc(r, p, d); }
 
  private:
   const u64* m_;
@@ -384,6 +417,14 @@ class Fixed {
     p[N] = mul_fixed<N - 1>(p + 1, a + 1, a[0]);
     triangle(p, a, std::make_index_sequence<N - 2>{});
     double_add_squares_fixed<N>(p, a);
+  }
+  // r = p / R mod m, reduced only below R (not below m), for p < R^2:
+  // (p + q m) / R < R + m, so one subtraction of m where the value
+  // reaches R brings it below R.  Inputs below R are all the
+  // multiplication and the squaring need.
+  void redc_almost(u64* r, u64* p, u64*) const noexcept {
+    for (std::size_t i = 0; i < N; ++i) p[i] = addmul_fixed<N>(p + i, m_, p[i] * minv_);
+    add_then_subtract_on_carry<N>(p + N, p, m_, r);
   }
   void redc(u64* r, u64* p, u64* d) const noexcept {
     for (std::size_t i = 0; i < N; ++i) p[i] = addmul_fixed<N>(p + i, m_, p[i] * minv_);
@@ -540,7 +581,9 @@ void powm_with(Ops ops, u64* r, const u64* b, const u64* e, const u64* m, u64* t
   }
 
   // Left to right over fixed windows; the first takes what the others
-  // leave over at the top.
+  // leave over at the top.  The table is fully reduced; acc is kept only
+  // below R (redc_almost) until the reduction out of Montgomery form,
+  // whose (acc + q m) / R < m + 1 the full subtraction brings below m.
   const std::size_t bits = 64 * n;
   std::size_t first = bits % w;
   if (first == 0) first = w;
@@ -550,11 +593,11 @@ void powm_with(Ops ops, u64* r, const u64* b, const u64* e, const u64* m, u64* t
     low -= w;
     for (std::size_t s = 0; s < w; ++s) {
       ops.sqr(p, acc);
-      ops.redc(acc, p, d);
+      ops.redc_almost(acc, p, d);
     }
     select(t, table, entries, bits_at(e, n, low, w), n);
     ops.mul(p, acc, t);
-    ops.redc(acc, p, d);
+    ops.redc_almost(acc, p, d);
   }
 
   // Out of Montgomery form: acc / R, which is below m.
