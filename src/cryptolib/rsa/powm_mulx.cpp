@@ -239,7 +239,7 @@ template <std::size_t L>
 // The end of an almost-Montgomery reduction, written out: hi[0..L) +=
 // lo[0..L) (the rows' carries), then r = hi - m where that carried out of
 // L limbs, else r = hi.  The subtraction takes m times the carry, made
-// with mulx, which leaves the borrow chain's flag alone (and would not).
+// with mulx, which, unlike and, leaves the borrow chain's flag alone.
 template <std::size_t L>
 [[gnu::always_inline]] inline void add_then_subtract_on_carry(u64* hi, const u64* lo,
                                                               const u64* m, u64* r) noexcept {
@@ -386,6 +386,7 @@ class AnySize {
   void mul(u64* p, const u64* a, const u64* b) const noexcept { mulx::mul(p, a, b, n_); }
   void sqr(u64* p, const u64* a) const noexcept { mulx::sqr(p, a, n_); }
   void redc(u64* r, u64* p, u64* d) const noexcept { mulx::redc(r, p, m_, minv_, n_, d); }
+  // The loops keep every value fully reduced.
   void redc_almost(u64* r, u64* p, u64* d) const noexcept { redc(r, p, d); }
 
  private:
