@@ -143,6 +143,133 @@ template <std::size_t L>
   return h0;
 }
 
+// The first row of a product, which sets t instead of adding to it (no
+// zeroing of t beforehand, no load): t[0..L) = x * v[0..L), returns the
+// limb carried out.  Only the CF chain is needed.
+#define ZARVO_SET_AT(HI, HO)                        \
+  "mulx zarvo_at(%[v]), %[acc], %[" HO "]\n\t"    \
+  "adcx %[" HI "], %[acc]\n\t"                    \
+  "mov %[acc], zarvo_at(%[t])\n\t"                \
+  ".set zarvo_at, zarvo_at + 8\n\t"
+
+template <std::size_t L>
+[[gnu::always_inline]] inline u64 mul_fixed(u64* t, const u64* v, u64 x) noexcept {
+  static_assert(L >= 1);
+  u64 h0, h1, lo, acc;
+  __asm__ volatile(
+      ".set zarvo_at, 0\n\t"
+      "xor %k[h0], %k[h0]\n\t"  // clears CF
+      ".rept %c[pairs]\n\t"
+      ZARVO_SET_AT("h0", "h1")
+      ZARVO_SET_AT("h1", "h0")
+      ".endr\n\t"
+      ".if %c[odd]\n\t"
+      ZARVO_SET_AT("h0", "h1")
+      "mov %[h1], %[h0]\n\t"
+      ".endif\n\t"
+      "mov $0, %k[lo]\n\t"
+      "adcx %[lo], %[h0]\n\t"
+      : [h0] "=&r"(h0), [h1] "=&r"(h1), [lo] "=&r"(lo), [acc] "=&r"(acc)
+      : [t] "r"(t), [v] "r"(v), "d"(x), [pairs] "i"(L / 2), [odd] "i"(L % 2)
+      : "cc", "memory");
+  return h0;
+}
+
+// double_add_squares for a length known when compiling, written out.
+#define ZARVO_SQUARE_AT                             \
+  "mov zarvo_ia(%[a]), %%rdx\n\t"                  \
+  "mulx %%rdx, %[lo], %[hi]\n\t"                   \
+  "mov zarvo_at(%[p]), %[x0]\n\t"                  \
+  "mov zarvo_at+8(%[p]), %[x1]\n\t"                \
+  "adcx %[x0], %[x0]\n\t"                          \
+  "adcx %[x1], %[x1]\n\t"                          \
+  "adox %[lo], %[x0]\n\t"                          \
+  "adox %[hi], %[x1]\n\t"                          \
+  "mov %[x0], zarvo_at(%[p])\n\t"                  \
+  "mov %[x1], zarvo_at+8(%[p])\n\t"                \
+  ".set zarvo_ia, zarvo_ia + 8\n\t"                \
+  ".set zarvo_at, zarvo_at + 16\n\t"
+
+template <std::size_t L>
+[[gnu::always_inline]] inline void double_add_squares_fixed(u64* p, const u64* a) noexcept {
+  u64 lo, hi, x0, x1;
+  __asm__ volatile(
+      ".set zarvo_at, 0\n\t"
+      ".set zarvo_ia, 0\n\t"
+      "xor %k[lo], %k[lo]\n\t"  // clears CF and OF
+      ".rept %c[len]\n\t"
+      ZARVO_SQUARE_AT
+      ".endr\n\t"
+      : [lo] "=&r"(lo), [hi] "=&r"(hi), [x0] "=&r"(x0), [x1] "=&r"(x1)
+      : [p] "r"(p), [a] "r"(a), [len] "i"(L)
+      : "rdx", "cc", "memory");
+}
+
+// add_then_subtract for a length known when compiling, written out: both
+// chains on CF, no index and no count.
+template <std::size_t L>
+[[gnu::always_inline]] inline u64 add_then_subtract_fixed(u64* hi, const u64* lo, const u64* m,
+                                                          u64* d) noexcept {
+  u64 x, carry, borrow;
+  __asm__ volatile(
+      ".set zarvo_at, 0\n\t"
+      "xor %k[x], %k[x]\n\t"  // CF = 0
+      ".rept %c[len]\n\t"
+      "mov zarvo_at(%[hi]), %[x]\n\t"
+      "adc zarvo_at(%[lo]), %[x]\n\t"
+      "mov %[x], zarvo_at(%[hi])\n\t"
+      ".set zarvo_at, zarvo_at + 8\n\t"
+      ".endr\n\t"
+      "sbb %[carry], %[carry]\n\t"  // all ones on a carry
+      ".set zarvo_at, 0\n\t"
+      "xor %k[x], %k[x]\n\t"  // CF = 0
+      ".rept %c[len]\n\t"
+      "mov zarvo_at(%[hi]), %[x]\n\t"
+      "sbb zarvo_at(%[m]), %[x]\n\t"
+      "mov %[x], zarvo_at(%[d])\n\t"
+      ".set zarvo_at, zarvo_at + 8\n\t"
+      ".endr\n\t"
+      "sbb %[borrow], %[borrow]\n\t"
+      : [x] "=&r"(x), [carry] "=&r"(carry), [borrow] "=&r"(borrow)
+      : [hi] "r"(hi), [lo] "r"(lo), [m] "r"(m), [d] "r"(d), [len] "i"(L)
+      : "cc", "memory");
+  return (carry & 1) | (borrow & 2);
+}
+
+// The end of an almost-Montgomery reduction, written out: hi[0..L) +=
+// lo[0..L) (the rows' carries), then r = hi - m where that carried out of
+// L limbs, else r = hi.  The subtraction takes m times the carry, made
+// with mulx, which, unlike and, leaves the borrow chain's flag alone.
+template <std::size_t L>
+[[gnu::always_inline]] inline void add_then_subtract_on_carry(u64* hi, const u64* lo,
+                                                              const u64* m, u64* r) noexcept {
+  u64 x, y, z, c;
+  __asm__ volatile(
+      ".set zarvo_at, 0\n\t"
+      "xor %k[x], %k[x]\n\t"  // CF = 0
+      ".rept %c[len]\n\t"
+      "mov zarvo_at(%[hi]), %[x]\n\t"
+      "adc zarvo_at(%[lo]), %[x]\n\t"
+      "mov %[x], zarvo_at(%[hi])\n\t"
+      ".set zarvo_at, zarvo_at + 8\n\t"
+      ".endr\n\t"
+      "mov $0, %k[c]\n\t"
+      "adc %[c], %[c]\n\t"  // c = the carry; CF = 0
+      ".set zarvo_at, 0\n\t"
+      ".rept %c[len]\n\t"
+      "mulx zarvo_at(%[m]), %[y], %[z]\n\t"
+      "mov zarvo_at(%[hi]), %[x]\n\t"
+      "sbb %[y], %[x]\n\t"
+      "mov %[x], zarvo_at(%[r])\n\t"
+      ".set zarvo_at, zarvo_at + 8\n\t"
+      ".endr\n\t"
+      : [x] "=&r"(x), [y] "=&r"(y), [z] "=&r"(z), [c] "=&d"(c)
+      : [hi] "r"(hi), [lo] "r"(lo), [m] "r"(m), [r] "r"(r), [len] "i"(L)
+      : "cc", "memory");
+}
+
+#undef ZARVO_SQUARE_AT
+#undef ZARVO_SET_AT
 #undef ZARVO_ROW_AT
 #undef ZARVO_ROW_LIMB
 
@@ -259,6 +386,8 @@ class AnySize {
   void mul(u64* p, const u64* a, const u64* b) const noexcept { mulx::mul(p, a, b, n_); }
   void sqr(u64* p, const u64* a) const noexcept { mulx::sqr(p, a, n_); }
   void redc(u64* r, u64* p, u64* d) const noexcept { mulx::redc(r, p, m_, minv_, n_, d); }
+  // The loops keep every value fully reduced.
+  void redc_almost(u64* r, u64* p, u64* d) const noexcept { redc(r, p, d); }
 
  private:
   const u64* m_;
@@ -274,27 +403,42 @@ class Fixed {
   static constexpr std::size_t n() noexcept { return N; }
   void set_inverse(u64 minv) noexcept { minv_ = minv; }
 
+  // The first row sets p[0..N], each later row i adds to p[i..i+N) and
+  // sets p[i+N]: every limb is written before it is read, and nothing
+  // needs zeroing first.
   void mul(u64* p, const u64* a, const u64* b) const noexcept {
-    std::memset(p, 0, 2 * N * sizeof(u64));
-    for (std::size_t i = 0; i < N; ++i) p[i + N] = addmul_fixed<N>(p + i, b, a[i]);
+    p[N] = mul_fixed<N>(p, b, a[0]);
+    for (std::size_t i = 1; i < N; ++i) p[i + N] = addmul_fixed<N>(p + i, b, a[i]);
   }
+  // The triangle's first row sets p[1..N]; p[0] and p[2N-1] are not
+  // reached by any row.
   void sqr(u64* p, const u64* a) const noexcept {
-    std::memset(p, 0, 2 * N * sizeof(u64));
-    triangle(p, a, std::make_index_sequence<N - 1>{});
-    double_add_squares(p, a, N);
+    p[0] = 0;
+    p[2 * N - 1] = 0;
+    p[N] = mul_fixed<N - 1>(p + 1, a + 1, a[0]);
+    triangle(p, a, std::make_index_sequence<N - 2>{});
+    double_add_squares_fixed<N>(p, a);
+  }
+  // r = p / R mod m, reduced only below R (not below m), for p < R^2:
+  // (p + q m) / R < R + m, so one subtraction of m where the value
+  // reaches R brings it below R.  Inputs below R are all the
+  // multiplication and the squaring need.
+  void redc_almost(u64* r, u64* p, u64*) const noexcept {
+    for (std::size_t i = 0; i < N; ++i) p[i] = addmul_fixed<N>(p + i, m_, p[i] * minv_);
+    add_then_subtract_on_carry<N>(p + N, p, m_, r);
   }
   void redc(u64* r, u64* p, u64* d) const noexcept {
     for (std::size_t i = 0; i < N; ++i) p[i] = addmul_fixed<N>(p + i, m_, p[i] * minv_);
-    const u64 flags = add_then_subtract(p + N, p, m_, d, N);
+    const u64 flags = add_then_subtract_fixed<N>(p + N, p, m_, d);
     const u64 take = equal_mask(flags & 1, flags >> 1);
     for (std::size_t j = 0; j < N; ++j) r[j] = (d[j] & take) | (p[N + j] & ~take);
   }
 
  private:
-  // The rows a[i] * a[i+1..N), each of its own length.
+  // The rows a[i] * a[i+1..N) after the first, each of its own length.
   template <std::size_t... I>
   static void triangle(u64* p, const u64* a, std::index_sequence<I...>) noexcept {
-    ((p[I + N] = addmul_fixed<N - 1 - I>(p + 2 * I + 1, a + I + 1, a[I])), ...);
+    ((p[I + 1 + N] = addmul_fixed<N - 2 - I>(p + 2 * I + 3, a + I + 2, a[I + 1])), ...);
   }
 
   const u64* m_;
@@ -321,17 +465,49 @@ u64 bits_at(const u64* e, std::size_t n, std::size_t low, std::size_t w) noexcep
   return v & ((u64{1} << w) - 1);
 }
 
-// r = table[index], reading every entry: eight limbs at a time held in
-// SSE2 registers across the whole table, the odd limbs one by one.  The
-// masks are made afresh where they are used, so that none is left in
-// memory to tell the index.
+// r = table[index], reading every entry: sixteen (then eight) limbs at a
+// time held in SSE2 registers across the whole table, the odd limbs one
+// by one.  The mask for entry k comes from comparing a counter with the
+// index in the same registers (the index is below 2^32, so equal 32-bit
+// lanes mean equal entries); it is made afresh for every entry and never
+// stored, so that nothing is left in memory to tell the index.
 void select(u64* r, const u64* table, std::size_t entries, u64 index, std::size_t n) noexcept {
+  const __m128i want = _mm_set1_epi32(static_cast<int>(index));
+  const __m128i one = _mm_set1_epi32(1);
   std::size_t j = 0;
-  for (; j + 8 <= n; j += 8) {
-    __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0;
+  for (; j + 16 <= n; j += 16) {
+    __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0,
+            a7 = a0, k = a0;
     const u64* e = table + j;
-    for (std::size_t k = 0; k < entries; ++k, e += n) {
-      const __m128i mask = _mm_set1_epi64x(static_cast<long long>(equal_mask(k, index)));
+    for (std::size_t c = 0; c < entries; ++c, e += n) {
+      const __m128i mask = _mm_cmpeq_epi32(k, want);
+      k = _mm_add_epi32(k, one);
+      const auto* q = reinterpret_cast<const __m128i*>(e);
+      a0 = _mm_or_si128(a0, _mm_and_si128(mask, _mm_loadu_si128(q)));
+      a1 = _mm_or_si128(a1, _mm_and_si128(mask, _mm_loadu_si128(q + 1)));
+      a2 = _mm_or_si128(a2, _mm_and_si128(mask, _mm_loadu_si128(q + 2)));
+      a3 = _mm_or_si128(a3, _mm_and_si128(mask, _mm_loadu_si128(q + 3)));
+      a4 = _mm_or_si128(a4, _mm_and_si128(mask, _mm_loadu_si128(q + 4)));
+      a5 = _mm_or_si128(a5, _mm_and_si128(mask, _mm_loadu_si128(q + 5)));
+      a6 = _mm_or_si128(a6, _mm_and_si128(mask, _mm_loadu_si128(q + 6)));
+      a7 = _mm_or_si128(a7, _mm_and_si128(mask, _mm_loadu_si128(q + 7)));
+    }
+    auto* out = reinterpret_cast<__m128i*>(r + j);
+    _mm_storeu_si128(out, a0);
+    _mm_storeu_si128(out + 1, a1);
+    _mm_storeu_si128(out + 2, a2);
+    _mm_storeu_si128(out + 3, a3);
+    _mm_storeu_si128(out + 4, a4);
+    _mm_storeu_si128(out + 5, a5);
+    _mm_storeu_si128(out + 6, a6);
+    _mm_storeu_si128(out + 7, a7);
+  }
+  for (; j + 8 <= n; j += 8) {
+    __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0, k = a0;
+    const u64* e = table + j;
+    for (std::size_t c = 0; c < entries; ++c, e += n) {
+      const __m128i mask = _mm_cmpeq_epi32(k, want);
+      k = _mm_add_epi32(k, one);
       const auto* q = reinterpret_cast<const __m128i*>(e);
       a0 = _mm_or_si128(a0, _mm_and_si128(mask, _mm_loadu_si128(q)));
       a1 = _mm_or_si128(a1, _mm_and_si128(mask, _mm_loadu_si128(q + 1)));
@@ -408,7 +584,9 @@ void powm_with(Ops ops, u64* r, const u64* b, const u64* e, const u64* m, u64* t
   }
 
   // Left to right over fixed windows; the first takes what the others
-  // leave over at the top.
+  // leave over at the top.  The table is fully reduced; acc is kept only
+  // below R (redc_almost) until the reduction out of Montgomery form,
+  // whose (acc + q m) / R < m + 1 the full subtraction brings below m.
   const std::size_t bits = 64 * n;
   std::size_t first = bits % w;
   if (first == 0) first = w;
@@ -418,11 +596,11 @@ void powm_with(Ops ops, u64* r, const u64* b, const u64* e, const u64* m, u64* t
     low -= w;
     for (std::size_t s = 0; s < w; ++s) {
       ops.sqr(p, acc);
-      ops.redc(acc, p, d);
+      ops.redc_almost(acc, p, d);
     }
     select(t, table, entries, bits_at(e, n, low, w), n);
     ops.mul(p, acc, t);
-    ops.redc(acc, p, d);
+    ops.redc_almost(acc, p, d);
   }
 
   // Out of Montgomery form: acc / R, which is below m.
