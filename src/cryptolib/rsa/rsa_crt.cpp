@@ -7,6 +7,7 @@
 #include "cryptolib/codes.h"
 #include "cryptolib/constant_time.h"
 #include "cryptolib/rsa/powm_engine.h"
+#include "cryptolib/rsa/public_power.h"
 #include "cryptolib/rsa/rsa_octets.h"
 #include "frame/scratch.h"
 #include "frame/secure_wipe.h"
@@ -65,20 +66,16 @@ void CrtKey::make_pair(TRandGen& generator) const {
     TMegaNum unblind;
     mpz_mul(unblind.get(), inverse.get(), s.get());
     mpz_mod(unblind.get(), unblind.get(), n_.get());
-    // r^E by mpn_sec_powm over exactly E's bits (public), where
-    // mpz_powm_sec would run over whole limbs of it: for E = 65537, 17
-    // steps instead of 64.
-    const auto ebits = static_cast<mp_bitcnt_t>(e_.Bits());
+    // r^E by Montgomery squarings over E's bits (public).
     const mp_size_t en = limbs(e_);
-    const mp_size_t itch = mpn_sec_powm_itch(nn, ebits, nn);
-    ScratchBlock scratch(static_cast<std::size_t>(nn + en + itch) * sizeof(Limb));
+    const mp_size_t itch = public_power_itch(nn, nn);
+    ScratchBlock scratch(static_cast<std::size_t>(nn + itch) * sizeof(Limb));
     Limb* base = reinterpret_cast<Limb*>(scratch.data());
-    Limb* ep = base + nn;
-    Limb* tp = ep + en;
+    Limb* tp = base + nn;
     put(base, nn, r);
-    put(ep, en, e_);
     pair_.assign(static_cast<std::size_t>(2 * nn), Limb{0});
-    mpn_sec_powm(pair_.data(), base, nn, ep, ebits, mpz_limbs_read(n_.get()), nn, tp);
+    public_power(pair_.data(), base, nn, mpz_limbs_read(e_.get()), en, mpz_limbs_read(n_.get()),
+                 nn, tp);
     put(pair_.data() + nn, nn, unblind);
     return;
   }
@@ -121,19 +118,11 @@ void CrtKey::root(const TMegaNum& x, TRandGen& generator, uint8_t* out, std::siz
   const mp_size_t qn = limbs(q_);
   const mp_size_t en = limbs(e_);
   const mp_size_t hn = std::max(pn, qn);
-  // The CRT exponents run to the full length of their factors' limbs: the
-  // limb counts are public, the factors' exact bit lengths need not be
-  // (for the key sizes generated here they are the same thing).
-  const auto pbits = static_cast<mp_bitcnt_t>(pn) * GMP_NUMB_BITS;
-  const auto qbits = static_cast<mp_bitcnt_t>(qn) * GMP_NUMB_BITS;
-  const auto ebits = static_cast<mp_bitcnt_t>(e_.Bits());
 
   mp_size_t itch = mpn_sec_mul_itch(nn, nn);
   itch = std::max(itch, mpn_sec_div_r_itch(2 * nn, nn));
-  itch = std::max(itch, mpn_sec_powm_itch(nn, pbits, pn));
-  itch = std::max(itch, mpn_sec_powm_itch(nn, qbits, qn));
-  itch = std::max(itch, mpn_sec_powm_itch(nn, ebits, pn));
-  itch = std::max(itch, mpn_sec_powm_itch(nn, ebits, qn));
+  itch = std::max(itch, public_power_itch(nn, pn));
+  itch = std::max(itch, public_power_itch(nn, qn));
   itch = std::max(itch, mpn_sec_div_r_itch(nn, pn));
   itch = std::max(itch, mpn_sec_div_r_itch(nn, qn));
   itch = std::max(itch, mpn_sec_div_r_itch(qn, pn));
@@ -219,7 +208,7 @@ void CrtKey::root(const TMegaNum& x, TRandGen& generator, uint8_t* out, std::siz
   // comparisons read every limb.
   put(c, nn, x);
   for (const auto& [fp, fn] : {std::pair{pp, pn}, std::pair{qp, qn}}) {
-    mpn_sec_powm(check, root, nn, ep, ebits, fp, fn, tp);
+    public_power(check, root, nn, ep, en, fp, fn, tp);
     std::memcpy(wide, c, static_cast<std::size_t>(nn) * sizeof(Limb));
     mpn_sec_div_r(wide, nn, fp, fn, tp);
     for (mp_size_t i = 0; i < fn; ++i) mismatch |= check[i] ^ wide[i];
