@@ -43,13 +43,51 @@ void sqr_mod(Limb* x, const Limb* m, mp_size_t n, Limb* product, Limb* tp) noexc
   std::memcpy(x, product, static_cast<std::size_t>(n) * sizeof(Limb));
 }
 
+// Limbs of scratch crt_join needs.
+mp_size_t crt_join_itch(mp_size_t pn, mp_size_t qn) noexcept {
+  const mp_size_t hn = std::max(pn, qn);
+  mp_size_t itch = mpn_sec_div_r_itch(qn, pn);
+  itch = std::max(itch, mpn_sec_mul_itch(pn, pn));
+  itch = std::max(itch, mpn_sec_div_r_itch(2 * pn, pn));
+  itch = std::max(itch, mpn_sec_mul_itch(hn, std::min(pn, qn)));
+  return std::max(itch, mpn_sec_add_1_itch(pn));
+}
+
+// out = m2 + Q * (qInv * (m1 - m2) mod P): for m1 < P and m2 < Q, the
+// number below N that is m1 modulo P and m2 modulo Q, in 2 * max(pn, qn)
+// limbs (those past pn + qn zero; past N's, zero for a consistent key).
+// diff holds max(pn, qn) limbs, wide 2 * pn and h pn; tp
+// crt_join_itch(pn, qn).
+void crt_join(Limb* out, const Limb* m1, const Limb* m2, const Limb* pp, mp_size_t pn,
+              const Limb* qp, mp_size_t qn, const Limb* qinvp, Limb* diff, Limb* wide, Limb* h,
+              Limb* tp) noexcept {
+  const mp_size_t hn = std::max(pn, qn);
+  // m2 mod P (m2 < Q may exceed P), then qInv * (m1 - m2) mod P.
+  std::fill(diff, diff + hn, Limb{0});
+  std::memcpy(diff, m2, static_cast<std::size_t>(qn) * sizeof(Limb));
+  if (qn >= pn) mpn_sec_div_r(diff, qn, pp, pn, tp);
+  const Limb borrow = mpn_sub_n(diff, m1, diff, pn);
+  mpn_cnd_add_n(borrow, diff, diff, pp, pn);
+  mpn_sec_mul(wide, diff, pn, qinvp, pn, tp);
+  mpn_sec_div_r(wide, 2 * pn, pp, pn, tp);
+  std::memcpy(h, wide, static_cast<std::size_t>(pn) * sizeof(Limb));
+  std::fill(out, out + 2 * hn, Limb{0});
+  if (pn >= qn)
+    mpn_sec_mul(out, h, pn, qp, qn, tp);
+  else
+    mpn_sec_mul(out, qp, qn, h, pn, tp);
+  const Limb carry = mpn_add_n(out, out, m2, qn);
+  mpn_sec_add_1(out + qn, out + qn, pn, carry, tp);
+}
+
 }  // namespace
 
 CrtKey::~CrtKey() {
   if (!pair_.empty()) secure_wipe(pair_.data(), pair_.size() * sizeof(Limb));
 }
 
-void CrtKey::make_pair(TRandGen& generator) const {
+void CrtKey::make_pair(TRandGen& generator, const Limb* pp, const Limb* qp,
+                       const Limb* qinvp) const {
   const uint32_t bits = n_.Bits();
   const mp_size_t nn = limbs(n_);
   for (;;) {
@@ -66,22 +104,37 @@ void CrtKey::make_pair(TRandGen& generator) const {
     TMegaNum unblind;
     mpz_mul(unblind.get(), inverse.get(), s.get());
     mpz_mod(unblind.get(), unblind.get(), n_.get());
-    // r^E by Montgomery squarings over E's bits (public).
-    const mp_size_t en = limbs(e_);
-    const mp_size_t itch = public_power_itch(nn, nn);
-    ScratchBlock scratch(static_cast<std::size_t>(nn + itch) * sizeof(Limb));
+    // r^E modulo P and modulo Q, each by Montgomery squarings over E's
+    // bits (public) at half the length, joined by the CRT.
+    const mp_size_t pn = limbs(p_);
+    const mp_size_t qn = limbs(q_);
+    const mp_size_t hn = std::max(pn, qn);
+    const mp_size_t itch = std::max(
+        {public_power_itch(nn, pn), public_power_itch(nn, qn), crt_join_itch(pn, qn)});
+    ScratchBlock scratch(static_cast<std::size_t>(nn + 4 * pn + 4 * hn + itch) * sizeof(Limb));
     Limb* base = reinterpret_cast<Limb*>(scratch.data());
-    Limb* tp = base + nn;
+    Limb* rp = base + nn;
+    Limb* rq = rp + pn;
+    Limb* diff = rq + hn;
+    Limb* wide = diff + hn;
+    Limb* h = wide + 2 * pn;
+    Limb* joined = h + pn;
+    Limb* tp = joined + 2 * hn;
     put(base, nn, r);
+    const Limb* ep = mpz_limbs_read(e_.get());
+    const mp_size_t en = limbs(e_);
+    public_power(rp, base, nn, ep, en, pp, pn, tp);
+    public_power(rq, base, nn, ep, en, qp, qn, tp);
+    crt_join(joined, rp, rq, pp, pn, qp, qn, qinvp, diff, wide, h, tp);
     pair_.assign(static_cast<std::size_t>(2 * nn), Limb{0});
-    public_power(pair_.data(), base, nn, mpz_limbs_read(e_.get()), en, mpz_limbs_read(n_.get()),
-                 nn, tp);
+    std::memcpy(pair_.data(), joined, static_cast<std::size_t>(nn) * sizeof(Limb));
     put(pair_.data() + nn, nn, unblind);
     return;
   }
 }
 
-void CrtKey::take_pair(TRandGen& generator, Limb* blind, Limb* unblind) const {
+void CrtKey::take_pair(TRandGen& generator, const Limb* pp, const Limb* qp, const Limb* qinvp,
+                       Limb* blind, Limb* unblind) const {
   const mp_size_t nn = limbs(n_);
   const mp_size_t itch = std::max(mpn_sec_sqr_itch(nn), mpn_sec_div_r_itch(2 * nn, nn));
   ScratchBlock scratch(static_cast<std::size_t>(2 * nn + itch) * sizeof(Limb));
@@ -91,7 +144,7 @@ void CrtKey::take_pair(TRandGen& generator, Limb* blind, Limb* unblind) const {
 
   std::lock_guard<std::mutex> lock(mutex_);
   if (pair_.empty()) {
-    make_pair(generator);
+    make_pair(generator, pp, qp, qinvp);
   } else if (pair_used_) {
     // Renewed on the way out rather than after use, so that a key read for
     // one operation (as every export call does) never squares for nothing.
@@ -125,11 +178,7 @@ void CrtKey::root(const TMegaNum& x, TRandGen& generator, uint8_t* out, std::siz
   itch = std::max(itch, public_power_itch(nn, qn));
   itch = std::max(itch, mpn_sec_div_r_itch(nn, pn));
   itch = std::max(itch, mpn_sec_div_r_itch(nn, qn));
-  itch = std::max(itch, mpn_sec_div_r_itch(qn, pn));
-  itch = std::max(itch, mpn_sec_mul_itch(pn, pn));
-  itch = std::max(itch, mpn_sec_div_r_itch(2 * pn, pn));
-  itch = std::max(itch, mpn_sec_mul_itch(hn, std::min(pn, qn)));
-  itch = std::max(itch, mpn_sec_add_1_itch(pn));
+  itch = std::max(itch, crt_join_itch(pn, qn));
 
   // Key, blinding pair and intermediate values in one wiped block.
   const mp_size_t total = 7 * nn + 5 * pn + 3 * qn + en + 3 * hn + itch;
@@ -166,7 +215,7 @@ void CrtKey::root(const TMegaNum& x, TRandGen& generator, uint8_t* out, std::siz
   put(dpp, pn, dp_);
   put(dqp, qn, dq_);
   put(qinvp, pn, qinv_);
-  take_pair(generator, blind, unblind);
+  take_pair(generator, pp, qp, qinvp, blind, unblind);
 
   // 1. c = x * r^E mod N.
   put(c, nn, x);
@@ -175,23 +224,8 @@ void CrtKey::root(const TMegaNum& x, TRandGen& generator, uint8_t* out, std::siz
   // 2. The two half-size powers, to exponents of P's and Q's length.
   powm::crt_powers(m1, m2, c, nn, dpp, pp, pn, dqp, qp, qn);
 
-  // 3. m2 mod P (m2 < Q may exceed P), then qInv * (m1 - m2) mod P.
-  std::fill(diff, diff + hn, Limb{0});
-  std::memcpy(diff, m2, static_cast<std::size_t>(qn) * sizeof(Limb));
-  if (qn >= pn) mpn_sec_div_r(diff, qn, pp, pn, tp);
-  const Limb borrow = mpn_sub_n(diff, m1, diff, pn);
-  mpn_cnd_add_n(borrow, diff, diff, pp, pn);
-  mpn_sec_mul(wide, diff, pn, qinvp, pn, tp);
-  mpn_sec_div_r(wide, 2 * pn, pp, pn, tp);
-  std::memcpy(h, wide, static_cast<std::size_t>(pn) * sizeof(Limb));
-  // m' = m2 + Q * h, below N, so its limbs past nn are zero.
-  std::fill(root, root + 2 * hn, Limb{0});
-  if (pn >= qn)
-    mpn_sec_mul(root, h, pn, qp, qn, tp);
-  else
-    mpn_sec_mul(root, qp, qn, h, pn, tp);
-  const Limb carry = mpn_add_n(root, root, m2, qn);
-  mpn_sec_add_1(root + qn, root + qn, pn, carry, tp);
+  // 3. m' = m2 + Q * (qInv * (m1 - m2) mod P).
+  crt_join(root, m1, m2, pp, pn, qp, qn, qinvp, diff, wide, h, tp);
 
   // m' is below N, so its limbs past nn are zero; anything else is a fault.
   Limb mismatch = 0;

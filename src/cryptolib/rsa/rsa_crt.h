@@ -61,9 +61,11 @@ class CrtKey {
  private:
   // Copies a pair no operation has used yet to blind and unblind (the limb
   // count of N each): the first one made, or the squares of the last one
-  // used.
-  void take_pair(TRandGen& generator, mp_limb_t* blind, mp_limb_t* unblind) const;
-  void make_pair(TRandGen& generator) const;
+  // used.  pp, qp and qinvp: P, Q and qInv as limbs, P's and Q's counts.
+  void take_pair(TRandGen& generator, const mp_limb_t* pp, const mp_limb_t* qp,
+                 const mp_limb_t* qinvp, mp_limb_t* blind, mp_limb_t* unblind) const;
+  void make_pair(TRandGen& generator, const mp_limb_t* pp, const mp_limb_t* qp,
+                 const mp_limb_t* qinvp) const;
 
   const TMegaNum& n_;
   const TMegaNum& e_;
