@@ -1,13 +1,20 @@
-// public_power (the blinding factor's power and the check of every private
-// root) against mpz_powm, over moduli whose shapes stress the reduction's
-// carries and its final subtraction, bases longer than the modulus and at
-// its edges, and exponents of one limb and of several.
+// public_power (the check of every private root) and the engine's
+// public_powers (a new key's blinding factor r^E modulo P and Q) against
+// mpz_powm, over moduli whose shapes stress the reductions' carries and
+// their final subtraction, bases longer than the modulus and at its edges,
+// and exponents of one limb and of several; public_powers on every path
+// this CPU has, with halves of equal and of different lengths.
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "cryptolib/rsa/powm_engine.h"
+#include "cryptolib/rsa/powm_ifma.h"
 #include "cryptolib/rsa/public_power.h"
 
 namespace {
@@ -96,5 +103,68 @@ TEST(PublicPower, MatchesMpzPowm) {
   }
   gmp_randclear(state);
 }
+
+namespace powm = zarvo::rsa::powm;
+using powm::Path;
+
+class PublicPowers : public ::testing::TestWithParam<Path> {
+ protected:
+  void SetUp() override {
+    if (!powm::force(GetParam()))
+      GTEST_SKIP() << "the " << powm::name(GetParam())
+                   << " path is not available on this CPU or build; skipped";
+  }
+  void TearDown() override { powm::force(std::nullopt); }
+};
+
+TEST_P(PublicPowers, MatchModuloBothFactors) {
+  gmp_randstate_t state;
+  gmp_randinit_default(state);
+  gmp_randseed_ui(state, 1225 + static_cast<unsigned long>(GetParam()));
+  Number p, q, e, b, want, got;
+  // The last pairs go past the ifma path's limit, where the choice falls
+  // to the next path down.
+  for (const auto& [pn, qn] : {std::pair<mp_size_t, mp_size_t>{16, 16}, {16, 15}, {15, 16},
+                               {24, 24}, {1, 2}, {32, 31}, {32, 32}, {33, 33}}) {
+    for (const Shape shape : {Shape::random, Shape::all_ones, Shape::smallest_top}) {
+      make_modulus(p.v, shape, pn, state);
+      make_modulus(q.v, Shape::random, qn, state);
+      for (const char* exponent : {"3", "10001", "1000000000000000000000000000000001"}) {
+        mpz_set_str(e.v, exponent, 16);
+        // A base of N's length (the blinding factor), a one-limb base, a
+        // base longer than N, and P itself (0 modulo P).
+        for (int kind = 0; kind < 4; ++kind) {
+          switch (kind) {
+            case 0: mpz_urandomb(b.v, state, static_cast<mp_bitcnt_t>(pn + qn) * GMP_NUMB_BITS); break;
+            case 1: mpz_set_ui(b.v, 0xABCDEF); break;
+            case 2: mpz_urandomb(b.v, state, static_cast<mp_bitcnt_t>(pn + qn + 1) * GMP_NUMB_BITS); break;
+            default: mpz_set(b.v, p.v); break;
+          }
+          const std::vector<mp_limb_t> bl = limbs_of(b.v), el = limbs_of(e.v);
+          const std::vector<mp_limb_t> pl = limbs_of(p.v), ql = limbs_of(q.v);
+          std::vector<mp_limb_t> rp(static_cast<std::size_t>(pn)), rq(static_cast<std::size_t>(qn));
+          powm::public_powers(rp.data(), rq.data(), bl.data(), static_cast<mp_size_t>(bl.size()),
+                              pl.data(), pn, ql.data(), qn, el.data(),
+                              static_cast<mp_size_t>(el.size()));
+          for (const auto& [r, m, what] : {std::tuple{&rp, &p, "P"}, std::tuple{&rq, &q, "Q"}}) {
+            mpz_powm(want.v, b.v, e.v, m->v);
+            mpz_import(got.v, r->size(), -1, sizeof(mp_limb_t), 0, 0, r->data());
+            EXPECT_EQ(mpz_cmp(got.v, want.v), 0)
+                << powm::name(GetParam()) << ": modulo " << what << ", " << pn << " and " << qn
+                << " limbs, shape " << static_cast<int>(shape) << ", e " << exponent
+                << ", base kind " << kind;
+          }
+        }
+      }
+    }
+  }
+  gmp_randclear(state);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, PublicPowers,
+                         ::testing::Values(Path::gmp, Path::mulx, Path::ifma),
+                         [](const ::testing::TestParamInfo<Path>& param) {
+                           return std::string(powm::name(param.param));
+                         });
 
 }  // namespace

@@ -104,13 +104,12 @@ void CrtKey::make_pair(TRandGen& generator, const Limb* pp, const Limb* qp,
     TMegaNum unblind;
     mpz_mul(unblind.get(), inverse.get(), s.get());
     mpz_mod(unblind.get(), unblind.get(), n_.get());
-    // r^E modulo P and modulo Q, each by Montgomery squarings over E's
-    // bits (public) at half the length, joined by the CRT.
+    // r^E modulo P and modulo Q, at half the length and on the engine's
+    // fastest path for a public exponent, joined by the CRT.
     const mp_size_t pn = limbs(p_);
     const mp_size_t qn = limbs(q_);
     const mp_size_t hn = std::max(pn, qn);
-    const mp_size_t itch = std::max(
-        {public_power_itch(nn, pn), public_power_itch(nn, qn), crt_join_itch(pn, qn)});
+    const mp_size_t itch = crt_join_itch(pn, qn);
     ScratchBlock scratch(static_cast<std::size_t>(nn + 4 * pn + 4 * hn + itch) * sizeof(Limb));
     Limb* base = reinterpret_cast<Limb*>(scratch.data());
     Limb* rp = base + nn;
@@ -123,8 +122,7 @@ void CrtKey::make_pair(TRandGen& generator, const Limb* pp, const Limb* qp,
     put(base, nn, r);
     const Limb* ep = mpz_limbs_read(e_.get());
     const mp_size_t en = limbs(e_);
-    public_power(rp, base, nn, ep, en, pp, pn, tp);
-    public_power(rq, base, nn, ep, en, qp, qn, tp);
+    powm::public_powers(rp, rq, base, nn, pp, pn, qp, qn, ep, en);
     crt_join(joined, rp, rq, pp, pn, qp, qn, qinvp, diff, wide, h, tp);
     pair_.assign(static_cast<std::size_t>(2 * nn), Limb{0});
     std::memcpy(pair_.data(), joined, static_cast<std::size_t>(nn) * sizeof(Limb));
