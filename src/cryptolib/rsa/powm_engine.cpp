@@ -173,8 +173,8 @@ void crt_powers(mp_limb_t* m1, mp_limb_t* m2, const mp_limb_t* c, mp_size_t cn,
 void public_powers(mp_limb_t* rp, mp_limb_t* rq, const mp_limb_t* b, mp_size_t bn,
                    const mp_limb_t* p, mp_size_t pn, const mp_limb_t* q, mp_size_t qn,
                    const mp_limb_t* e, mp_size_t en) {
-  const mp_size_t n = std::max(pn, qn);
 #if defined(__x86_64__)
+  const mp_size_t n = std::max(pn, qn);
   if (chosen(n) == Path::ifma) {
     // b mod p and b mod q, then both powers side by side at the larger
     // limb count, the shorter half padded with zero limbs.
