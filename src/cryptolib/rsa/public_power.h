@@ -1,6 +1,7 @@
 // b^e mod m for a public exponent e (the RSA public exponent), constant time
-// in the base and in the modulus's value: the blinding factor's power and
-// the check of every private result.
+// in the base and in the modulus's value: the check of every private
+// result, and a new key's blinding factor r^E where the engine has no
+// faster path (powm_engine.h, public_powers).
 //
 // Montgomery multiplication over GMP's mpn_sec_mul / mpn_sec_sqr with a
 // reduction that adds the same multiples of m whatever the values, and a
