@@ -1,5 +1,7 @@
 #include "cryptolib/record_codec.h"
 
+#include <algorithm>
+
 #include "cryptolib/codes.h"
 #include "frame/scratch.h"
 #include "frame/velm_exception.h"
@@ -59,7 +61,20 @@ void read_number(TEntrada& in, mpz_ptr value) {
   ScratchBlock bytes(length);
   read_exact(in, bytes.data(), length);
   if (bytes.data()[length - 1] == 0) malformed();
-  mpz_import(value, length, -1, 1, 0, 0, bytes.data());
+  // The little-endian bytes straight into the limbs (mpz_import takes them
+  // one at a time through its general path, several times slower for a
+  // key's numbers).
+  constexpr std::size_t kLimbBytes = GMP_NUMB_BITS / 8;
+  const std::size_t n = (length + kLimbBytes - 1) / kLimbBytes;
+  mp_limb_t* limbs = mpz_limbs_write(value, static_cast<mp_size_t>(n));
+  const uint8_t* b = bytes.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t count = std::min<std::size_t>(kLimbBytes, length - i * kLimbBytes);
+    mp_limb_t limb = 0;
+    for (std::size_t j = count; j-- > 0;) limb = limb << 8 | b[i * kLimbBytes + j];
+    limbs[i] = limb;
+  }
+  mpz_limbs_finish(value, static_cast<mp_size_t>(n));
 }
 
 void expect_end(const TEntrada& in) {

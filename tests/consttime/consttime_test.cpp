@@ -390,6 +390,54 @@ TEST_P(ConstantTimeEngine, PowersWithEverythingSecret) {
   gmp_randclear(state);
 }
 
+// Both powers to a public exponent (a new key's r^E modulo P and Q), the
+// base and the moduli secret, the exponent not.
+TEST_P(ConstantTimeEngine, PublicExponentPowersWithBaseAndModuliSecret) {
+  const ForcedPath forced(GetParam());
+  if (!forced.ok())
+    GTEST_SKIP() << "the " << powm::name(GetParam())
+                 << " path is not available here (valgrind's CPU lacks it); covered by the "
+                    "differential test where the CPU has it";
+  gmp_randstate_t state;
+  gmp_randinit_default(state);
+  gmp_randseed_ui(state, 78);
+  for (const std::size_t n : {std::size_t{16}, std::size_t{5}}) {
+    mpz_t m[2], top, r, b, e;
+    for (auto* z : {&m[0], &m[1], &top, &r, &b, &e}) mpz_init(*z);
+    mpz_setbit(top, 2 * n * GMP_NUMB_BITS);
+    mpz_set_ui(e, 65537);
+    std::vector<mp_limb_t> ml[2], rl[2];
+    for (int i = 0; i < 2; ++i) {
+      do {
+        mpz_urandomb(m[i], state, n * GMP_NUMB_BITS);
+        mpz_setbit(m[i], 0);
+      } while (mpz_size(m[i]) != n);
+      ml[i].assign(n, 0);
+      mpz_export(ml[i].data(), nullptr, -1, sizeof(mp_limb_t), 0, 0, m[i]);
+      rl[i].assign(n, 0);
+    }
+    std::vector<mp_limb_t> bl = random_limbs(state, 2 * n, top);
+    const mp_limb_t el = 65537;
+    for (int i = 0; i < 2; ++i) secret(ml[i].data(), n);
+    secret(bl.data(), 2 * n);
+    const auto sn = static_cast<mp_size_t>(n);
+    powm::public_powers(rl[0].data(), rl[1].data(), bl.data(), 2 * sn, ml[0].data(), sn,
+                        ml[1].data(), sn, &el, 1);
+    reveal(bl.data(), 2 * n);
+    mpz_import(b, 2 * n, -1, sizeof(mp_limb_t), 0, 0, bl.data());
+    for (int i = 0; i < 2; ++i) {
+      reveal(ml[i].data(), n);
+      reveal(rl[i].data(), n);
+      mpz_powm(r, b, e, m[i]);
+      std::vector<mp_limb_t> want(n, 0);
+      mpz_export(want.data(), nullptr, -1, sizeof(mp_limb_t), 0, 0, r);
+      EXPECT_EQ(rl[i], want) << n << " limbs, half " << i;
+    }
+    for (auto* z : {&m[0], &m[1], &top, &r, &b, &e}) mpz_clear(*z);
+  }
+  gmp_randclear(state);
+}
+
 // The whole private operation with the key hidden, on each path.
 TEST_P(ConstantTimeEngine, PrivateKeyOperation) {
   const ForcedPath forced(GetParam());

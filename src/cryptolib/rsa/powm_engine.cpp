@@ -9,6 +9,7 @@
 #include "cryptolib/rsa/powm_gmp.h"
 #include "cryptolib/rsa/powm_ifma.h"
 #include "cryptolib/rsa/powm_mulx.h"
+#include "cryptolib/rsa/public_power.h"
 #include "frame/scratch.h"
 
 namespace zarvo::rsa::powm {
@@ -167,6 +168,47 @@ void crt_powers(mp_limb_t* m1, mp_limb_t* m2, const mp_limb_t* c, mp_size_t cn,
     std::memcpy(reduced, work, limbs_of(fn) * sizeof(mp_limb_t));
   }
   pair(Half{m1, cp, dp, p, pn}, Half{m2, cq, dq, q, qn});
+}
+
+void public_powers(mp_limb_t* rp, mp_limb_t* rq, const mp_limb_t* b, mp_size_t bn,
+                   const mp_limb_t* p, mp_size_t pn, const mp_limb_t* q, mp_size_t qn,
+                   const mp_limb_t* e, mp_size_t en) {
+#if defined(__x86_64__)
+  const mp_size_t n = std::max(pn, qn);
+  if (chosen(n) == Path::ifma) {
+    // b mod p and b mod q, then both powers side by side at the larger
+    // limb count, the shorter half padded with zero limbs.
+    const mp_size_t wide = std::max(bn, n);
+    const mp_size_t itch = std::max(mpn_sec_div_r_itch(wide, pn), mpn_sec_div_r_itch(wide, qn));
+    ScratchBlock scratch(limbs_of(6 * n + wide + itch) * sizeof(mp_limb_t));
+    auto* next = reinterpret_cast<mp_limb_t*>(scratch.data());
+    mp_limb_t* base[2] = {next, next + n};
+    mp_limb_t* mod[2] = {next + 2 * n, next + 3 * n};
+    mp_limb_t* out[2] = {next + 4 * n, next + 5 * n};
+    mp_limb_t* work = next + 6 * n;
+    mp_limb_t* tp = work + wide;
+    const mp_limb_t* f[2] = {p, q};
+    const mp_size_t fn[2] = {pn, qn};
+    for (int i = 0; i < 2; ++i) {
+      const mp_size_t dn = std::max(bn, fn[i]);
+      copy_padded(work, b, bn, dn);
+      mpn_sec_div_r(work, dn, f[i], fn[i], tp);
+      copy_padded(base[i], work, fn[i], n);
+      copy_padded(mod[i], f[i], fn[i], n);
+    }
+    ifma::powm_pair_public(u64(out[0]), u64(base[0]), u64(mod[0]), u64(out[1]), u64(base[1]),
+                           u64(mod[1]), limbs_of(n), u64(e), limbs_of(en));
+    std::memcpy(rp, out[0], limbs_of(pn) * sizeof(mp_limb_t));
+    std::memcpy(rq, out[1], limbs_of(qn) * sizeof(mp_limb_t));
+    return;
+  }
+#endif
+  ScratchBlock scratch(
+      limbs_of(std::max(public_power_itch(bn, pn), public_power_itch(bn, qn))) *
+      sizeof(mp_limb_t));
+  auto* tp = reinterpret_cast<mp_limb_t*>(scratch.data());
+  public_power(rp, b, bn, e, en, p, pn, tp);
+  public_power(rq, b, bn, e, en, q, qn, tp);
 }
 
 }  // namespace zarvo::rsa::powm

@@ -496,6 +496,64 @@ void powm_pair_with(u64* r0, const u64* b0, const u64* e0, const u64* m0, u64* r
   secure_wipe(&w, sizeof w);
 }
 
+template <int V>
+struct PublicWork {
+  Modulus<V> mod[2];
+  alignas(64) u64 acc[2][8 * V];
+  alignas(64) u64 base[2][8 * V];
+  alignas(64) u64 rr[2][8 * V];
+  alignas(64) u64 one[8 * V];
+  u64 limbs[2][max_limbs];
+  u64 spare[max_limbs];
+  DivisionScratch division;
+};
+
+// The two powers to one public exponent: the Montgomery setup of
+// powm_pair_with, then square-and-multiply over e's bits, without a table.
+template <int V>
+void powm_pair_public_with(u64* r0, const u64* b0, const u64* m0, u64* r1, const u64* b1,
+                           const u64* m1, std::size_t n, const u64* e, std::size_t en) noexcept {
+  constexpr std::size_t lanes = 8 * V;
+  const std::size_t digits = (64 * n + 2 + 51) / 52;
+  PublicWork<V> w;
+  const u64* const b[2] = {b0, b1};
+  const u64* const m[2] = {m0, m1};
+
+  for (int h = 0; h < 2; ++h) {
+    to_digits(w.mod[h].m, m[h], n, lanes);
+    w.mod[h].k0 = _mm512_set1_epi64(static_cast<long long>(montgomery_factor(m[h][0])));
+    power_of_two_mod(w.limbs[h], m[h], n, digits, w.division);
+    to_digits(w.rr[h], w.limbs[h], n, lanes);
+    to_digits(w.acc[h], b[h], n, lanes);
+  }
+  for (std::size_t j = 0; j < lanes; ++j) w.one[j] = j == 0 ? 1 : 0;
+
+  auto mul = [&](u64* x0, const u64* a0, const u64* c0, u64* x1, const u64* a1, const u64* c1) {
+    multiply_pair<V>(x0, a0, c0, w.mod[0], x1, a1, c1, w.mod[1], digits);
+  };
+  for (unsigned j = squarings_to_r2(digits); j > 0; --j)
+    mul(w.rr[0], w.rr[0], w.rr[0], w.rr[1], w.rr[1], w.rr[1]);
+  mul(w.base[0], w.acc[0], w.rr[0], w.base[1], w.acc[1], w.rr[1]);
+  for (int h = 0; h < 2; ++h)
+    for (std::size_t j = 0; j < lanes; ++j) w.acc[h][j] = w.base[h][j];
+
+  // The exponent is public: the loop follows its bits.
+  std::size_t bit = 64 * en - 1;
+  while (((e[en - 1] >> (bit % 64)) & 1) == 0) --bit;
+  while (bit-- > 0) {
+    mul(w.acc[0], w.acc[0], w.acc[0], w.acc[1], w.acc[1], w.acc[1]);
+    if ((e[bit / 64] >> (bit % 64)) & 1)
+      mul(w.acc[0], w.acc[0], w.base[0], w.acc[1], w.acc[1], w.base[1]);
+  }
+
+  mul(w.acc[0], w.acc[0], w.one, w.acc[1], w.acc[1], w.one);
+  from_digits(r0, w.acc[0], n, lanes);
+  from_digits(r1, w.acc[1], n, lanes);
+  reduce_once(r0, m0, w.spare, n);
+  reduce_once(r1, m1, w.spare, n);
+  secure_wipe(&w, sizeof w);
+}
+
 }  // namespace
 
 void powm_pair(u64* r0, const u64* b0, const u64* e0, const u64* m0, u64* r1, const u64* b1,
@@ -506,6 +564,18 @@ void powm_pair(u64* r0, const u64* b0, const u64* e0, const u64* m0, u64* r1, co
     case 3: return powm_pair_with<3>(r0, b0, e0, m0, r1, b1, e1, m1, n);
     case 4: return powm_pair_with<4>(r0, b0, e0, m0, r1, b1, e1, m1, n);
     case 5: return powm_pair_with<5>(r0, b0, e0, m0, r1, b1, e1, m1, n);
+    default: __builtin_trap();
+  }
+}
+
+void powm_pair_public(u64* r0, const u64* b0, const u64* m0, u64* r1, const u64* b1,
+                      const u64* m1, std::size_t n, const u64* e, std::size_t en) noexcept {
+  switch ((64 * n + 2 + 51) / 52 / 8 + ((64 * n + 2 + 51) / 52 % 8 != 0)) {
+    case 1: return powm_pair_public_with<1>(r0, b0, m0, r1, b1, m1, n, e, en);
+    case 2: return powm_pair_public_with<2>(r0, b0, m0, r1, b1, m1, n, e, en);
+    case 3: return powm_pair_public_with<3>(r0, b0, m0, r1, b1, m1, n, e, en);
+    case 4: return powm_pair_public_with<4>(r0, b0, m0, r1, b1, m1, n, e, en);
+    case 5: return powm_pair_public_with<5>(r0, b0, m0, r1, b1, m1, n, e, en);
     default: __builtin_trap();
   }
 }
@@ -531,6 +601,12 @@ bool supported() noexcept { return false; }
 void powm_pair(std::uint64_t*, const std::uint64_t*, const std::uint64_t*, const std::uint64_t*,
                std::uint64_t*, const std::uint64_t*, const std::uint64_t*, const std::uint64_t*,
                std::size_t) noexcept {
+  __builtin_trap();
+}
+
+void powm_pair_public(std::uint64_t*, const std::uint64_t*, const std::uint64_t*, std::uint64_t*,
+                      const std::uint64_t*, const std::uint64_t*, std::size_t,
+                      const std::uint64_t*, std::size_t) noexcept {
   __builtin_trap();
 }
 

@@ -20,4 +20,11 @@ inline constexpr std::size_t max_limbs = 32;
 void powm_pair(std::uint64_t* r0, const std::uint64_t* b0, const std::uint64_t* e0,
                const std::uint64_t* m0, std::uint64_t* r1, const std::uint64_t* b1,
                const std::uint64_t* e1, const std::uint64_t* m1, std::size_t n) noexcept;
+// r0 = b0^e mod m0 and r1 = b1^e mod m1 for one public exponent e of en
+// limbs, its top limb nonzero: the time depends on e's bits (and n) and on
+// nothing else; bases, moduli and results as for powm_pair.
+void powm_pair_public(std::uint64_t* r0, const std::uint64_t* b0, const std::uint64_t* m0,
+                      std::uint64_t* r1, const std::uint64_t* b1, const std::uint64_t* m1,
+                      std::size_t n, const std::uint64_t* e, std::size_t en) noexcept;
+
 }  // namespace zarvo::rsa::ifma

@@ -7,6 +7,7 @@
 #include "cryptolib/codes.h"
 #include "cryptolib/constant_time.h"
 #include "cryptolib/rsa/powm_engine.h"
+#include "cryptolib/rsa/public_power.h"
 #include "cryptolib/rsa/rsa_octets.h"
 #include "frame/scratch.h"
 #include "frame/secure_wipe.h"
@@ -42,13 +43,51 @@ void sqr_mod(Limb* x, const Limb* m, mp_size_t n, Limb* product, Limb* tp) noexc
   std::memcpy(x, product, static_cast<std::size_t>(n) * sizeof(Limb));
 }
 
+// Limbs of scratch crt_join needs.
+mp_size_t crt_join_itch(mp_size_t pn, mp_size_t qn) noexcept {
+  const mp_size_t hn = std::max(pn, qn);
+  mp_size_t itch = mpn_sec_div_r_itch(qn, pn);
+  itch = std::max(itch, mpn_sec_mul_itch(pn, pn));
+  itch = std::max(itch, mpn_sec_div_r_itch(2 * pn, pn));
+  itch = std::max(itch, mpn_sec_mul_itch(hn, std::min(pn, qn)));
+  return std::max(itch, mpn_sec_add_1_itch(pn));
+}
+
+// out = m2 + Q * (qInv * (m1 - m2) mod P): for m1 < P and m2 < Q, the
+// number below N that is m1 modulo P and m2 modulo Q, in 2 * max(pn, qn)
+// limbs (those past pn + qn zero; past N's, zero for a consistent key).
+// diff holds max(pn, qn) limbs, wide 2 * pn and h pn; tp
+// crt_join_itch(pn, qn).
+void crt_join(Limb* out, const Limb* m1, const Limb* m2, const Limb* pp, mp_size_t pn,
+              const Limb* qp, mp_size_t qn, const Limb* qinvp, Limb* diff, Limb* wide, Limb* h,
+              Limb* tp) noexcept {
+  const mp_size_t hn = std::max(pn, qn);
+  // m2 mod P (m2 < Q may exceed P), then qInv * (m1 - m2) mod P.
+  std::fill(diff, diff + hn, Limb{0});
+  std::memcpy(diff, m2, static_cast<std::size_t>(qn) * sizeof(Limb));
+  if (qn >= pn) mpn_sec_div_r(diff, qn, pp, pn, tp);
+  const Limb borrow = mpn_sub_n(diff, m1, diff, pn);
+  mpn_cnd_add_n(borrow, diff, diff, pp, pn);
+  mpn_sec_mul(wide, diff, pn, qinvp, pn, tp);
+  mpn_sec_div_r(wide, 2 * pn, pp, pn, tp);
+  std::memcpy(h, wide, static_cast<std::size_t>(pn) * sizeof(Limb));
+  std::fill(out, out + 2 * hn, Limb{0});
+  if (pn >= qn)
+    mpn_sec_mul(out, h, pn, qp, qn, tp);
+  else
+    mpn_sec_mul(out, qp, qn, h, pn, tp);
+  const Limb carry = mpn_add_n(out, out, m2, qn);
+  mpn_sec_add_1(out + qn, out + qn, pn, carry, tp);
+}
+
 }  // namespace
 
 CrtKey::~CrtKey() {
   if (!pair_.empty()) secure_wipe(pair_.data(), pair_.size() * sizeof(Limb));
 }
 
-void CrtKey::make_pair(TRandGen& generator) const {
+void CrtKey::make_pair(TRandGen& generator, const Limb* pp, const Limb* qp,
+                       const Limb* qinvp) const {
   const uint32_t bits = n_.Bits();
   const mp_size_t nn = limbs(n_);
   for (;;) {
@@ -65,26 +104,35 @@ void CrtKey::make_pair(TRandGen& generator) const {
     TMegaNum unblind;
     mpz_mul(unblind.get(), inverse.get(), s.get());
     mpz_mod(unblind.get(), unblind.get(), n_.get());
-    // r^E by mpn_sec_powm over exactly E's bits (public), where
-    // mpz_powm_sec would run over whole limbs of it: for E = 65537, 17
-    // steps instead of 64.
-    const auto ebits = static_cast<mp_bitcnt_t>(e_.Bits());
-    const mp_size_t en = limbs(e_);
-    const mp_size_t itch = mpn_sec_powm_itch(nn, ebits, nn);
-    ScratchBlock scratch(static_cast<std::size_t>(nn + en + itch) * sizeof(Limb));
+    // r^E modulo P and modulo Q, at half the length and on the engine's
+    // fastest path for a public exponent, joined by the CRT.
+    const mp_size_t pn = limbs(p_);
+    const mp_size_t qn = limbs(q_);
+    const mp_size_t hn = std::max(pn, qn);
+    const mp_size_t itch = crt_join_itch(pn, qn);
+    ScratchBlock scratch(static_cast<std::size_t>(nn + 4 * pn + 4 * hn + itch) * sizeof(Limb));
     Limb* base = reinterpret_cast<Limb*>(scratch.data());
-    Limb* ep = base + nn;
-    Limb* tp = ep + en;
+    Limb* rp = base + nn;
+    Limb* rq = rp + pn;
+    Limb* diff = rq + hn;
+    Limb* wide = diff + hn;
+    Limb* h = wide + 2 * pn;
+    Limb* joined = h + pn;
+    Limb* tp = joined + 2 * hn;
     put(base, nn, r);
-    put(ep, en, e_);
+    const Limb* ep = mpz_limbs_read(e_.get());
+    const mp_size_t en = limbs(e_);
+    powm::public_powers(rp, rq, base, nn, pp, pn, qp, qn, ep, en);
+    crt_join(joined, rp, rq, pp, pn, qp, qn, qinvp, diff, wide, h, tp);
     pair_.assign(static_cast<std::size_t>(2 * nn), Limb{0});
-    mpn_sec_powm(pair_.data(), base, nn, ep, ebits, mpz_limbs_read(n_.get()), nn, tp);
+    std::memcpy(pair_.data(), joined, static_cast<std::size_t>(nn) * sizeof(Limb));
     put(pair_.data() + nn, nn, unblind);
     return;
   }
 }
 
-void CrtKey::take_pair(TRandGen& generator, Limb* blind, Limb* unblind) const {
+void CrtKey::take_pair(TRandGen& generator, const Limb* pp, const Limb* qp, const Limb* qinvp,
+                       Limb* blind, Limb* unblind) const {
   const mp_size_t nn = limbs(n_);
   const mp_size_t itch = std::max(mpn_sec_sqr_itch(nn), mpn_sec_div_r_itch(2 * nn, nn));
   ScratchBlock scratch(static_cast<std::size_t>(2 * nn + itch) * sizeof(Limb));
@@ -94,7 +142,7 @@ void CrtKey::take_pair(TRandGen& generator, Limb* blind, Limb* unblind) const {
 
   std::lock_guard<std::mutex> lock(mutex_);
   if (pair_.empty()) {
-    make_pair(generator);
+    make_pair(generator, pp, qp, qinvp);
   } else if (pair_used_) {
     // Renewed on the way out rather than after use, so that a key read for
     // one operation (as every export call does) never squares for nothing.
@@ -121,26 +169,14 @@ void CrtKey::root(const TMegaNum& x, TRandGen& generator, uint8_t* out, std::siz
   const mp_size_t qn = limbs(q_);
   const mp_size_t en = limbs(e_);
   const mp_size_t hn = std::max(pn, qn);
-  // The CRT exponents run to the full length of their factors' limbs: the
-  // limb counts are public, the factors' exact bit lengths need not be
-  // (for the key sizes generated here they are the same thing).
-  const auto pbits = static_cast<mp_bitcnt_t>(pn) * GMP_NUMB_BITS;
-  const auto qbits = static_cast<mp_bitcnt_t>(qn) * GMP_NUMB_BITS;
-  const auto ebits = static_cast<mp_bitcnt_t>(e_.Bits());
 
   mp_size_t itch = mpn_sec_mul_itch(nn, nn);
   itch = std::max(itch, mpn_sec_div_r_itch(2 * nn, nn));
-  itch = std::max(itch, mpn_sec_powm_itch(nn, pbits, pn));
-  itch = std::max(itch, mpn_sec_powm_itch(nn, qbits, qn));
-  itch = std::max(itch, mpn_sec_powm_itch(nn, ebits, pn));
-  itch = std::max(itch, mpn_sec_powm_itch(nn, ebits, qn));
+  itch = std::max(itch, public_power_itch(nn, pn));
+  itch = std::max(itch, public_power_itch(nn, qn));
   itch = std::max(itch, mpn_sec_div_r_itch(nn, pn));
   itch = std::max(itch, mpn_sec_div_r_itch(nn, qn));
-  itch = std::max(itch, mpn_sec_div_r_itch(qn, pn));
-  itch = std::max(itch, mpn_sec_mul_itch(pn, pn));
-  itch = std::max(itch, mpn_sec_div_r_itch(2 * pn, pn));
-  itch = std::max(itch, mpn_sec_mul_itch(hn, std::min(pn, qn)));
-  itch = std::max(itch, mpn_sec_add_1_itch(pn));
+  itch = std::max(itch, crt_join_itch(pn, qn));
 
   // Key, blinding pair and intermediate values in one wiped block.
   const mp_size_t total = 7 * nn + 5 * pn + 3 * qn + en + 3 * hn + itch;
@@ -177,7 +213,7 @@ void CrtKey::root(const TMegaNum& x, TRandGen& generator, uint8_t* out, std::siz
   put(dpp, pn, dp_);
   put(dqp, qn, dq_);
   put(qinvp, pn, qinv_);
-  take_pair(generator, blind, unblind);
+  take_pair(generator, pp, qp, qinvp, blind, unblind);
 
   // 1. c = x * r^E mod N.
   put(c, nn, x);
@@ -186,23 +222,8 @@ void CrtKey::root(const TMegaNum& x, TRandGen& generator, uint8_t* out, std::siz
   // 2. The two half-size powers, to exponents of P's and Q's length.
   powm::crt_powers(m1, m2, c, nn, dpp, pp, pn, dqp, qp, qn);
 
-  // 3. m2 mod P (m2 < Q may exceed P), then qInv * (m1 - m2) mod P.
-  std::fill(diff, diff + hn, Limb{0});
-  std::memcpy(diff, m2, static_cast<std::size_t>(qn) * sizeof(Limb));
-  if (qn >= pn) mpn_sec_div_r(diff, qn, pp, pn, tp);
-  const Limb borrow = mpn_sub_n(diff, m1, diff, pn);
-  mpn_cnd_add_n(borrow, diff, diff, pp, pn);
-  mpn_sec_mul(wide, diff, pn, qinvp, pn, tp);
-  mpn_sec_div_r(wide, 2 * pn, pp, pn, tp);
-  std::memcpy(h, wide, static_cast<std::size_t>(pn) * sizeof(Limb));
-  // m' = m2 + Q * h, below N, so its limbs past nn are zero.
-  std::fill(root, root + 2 * hn, Limb{0});
-  if (pn >= qn)
-    mpn_sec_mul(root, h, pn, qp, qn, tp);
-  else
-    mpn_sec_mul(root, qp, qn, h, pn, tp);
-  const Limb carry = mpn_add_n(root, root, m2, qn);
-  mpn_sec_add_1(root + qn, root + qn, pn, carry, tp);
+  // 3. m' = m2 + Q * (qInv * (m1 - m2) mod P).
+  crt_join(root, m1, m2, pp, pn, qp, qn, qinvp, diff, wide, h, tp);
 
   // m' is below N, so its limbs past nn are zero; anything else is a fault.
   Limb mismatch = 0;
@@ -219,7 +240,7 @@ void CrtKey::root(const TMegaNum& x, TRandGen& generator, uint8_t* out, std::siz
   // comparisons read every limb.
   put(c, nn, x);
   for (const auto& [fp, fn] : {std::pair{pp, pn}, std::pair{qp, qn}}) {
-    mpn_sec_powm(check, root, nn, ep, ebits, fp, fn, tp);
+    public_power(check, root, nn, ep, en, fp, fn, tp);
     std::memcpy(wide, c, static_cast<std::size_t>(nn) * sizeof(Limb));
     mpn_sec_div_r(wide, nn, fp, fn, tp);
     for (mp_size_t i = 0; i < fn; ++i) mismatch |= check[i] ^ wide[i];

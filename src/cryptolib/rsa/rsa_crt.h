@@ -7,13 +7,16 @@
 //   3. m' = m2 + Q * (qInv * (m1 - m2) mod P);
 //   4. the root is m' * r^-1 mod N;
 //   5. the root raised to E must give x back, checked modulo P and modulo Q
-//      (by the CRT the same as modulo N, at half the cost), else the
+//      (by the CRT the same as modulo N, at half the cost) through
+//      public_power.h, apart from the engine that made the root, else the
 //      decryption code is raised: a fault anywhere in the computation or a
 //      bad key never leaks a wrong root, and a signature made with root()
 //      always verifies.
 //
 // The pair (r^E, r^-1) is made once per key, with a single inversion whose
-// input is itself blinded, and before each later operation both halves are
+// input is itself blinded and r^E made modulo P and modulo Q (at half the
+// length, on the engine's path for a public exponent, powm_engine.h) and
+// joined by the CRT; before each later operation both halves are
 // squared, which gives the pair of r^2: each operation has a new factor
 // without an inversion of its own.  The pair is renewed and taken under a lock, so a
 // key may serve several threads at once.
@@ -61,9 +64,11 @@ class CrtKey {
  private:
   // Copies a pair no operation has used yet to blind and unblind (the limb
   // count of N each): the first one made, or the squares of the last one
-  // used.
-  void take_pair(TRandGen& generator, mp_limb_t* blind, mp_limb_t* unblind) const;
-  void make_pair(TRandGen& generator) const;
+  // used.  pp, qp and qinvp: P, Q and qInv as limbs, P's and Q's counts.
+  void take_pair(TRandGen& generator, const mp_limb_t* pp, const mp_limb_t* qp,
+                 const mp_limb_t* qinvp, mp_limb_t* blind, mp_limb_t* unblind) const;
+  void make_pair(TRandGen& generator, const mp_limb_t* pp, const mp_limb_t* qp,
+                 const mp_limb_t* qinvp) const;
 
   const TMegaNum& n_;
   const TMegaNum& e_;
