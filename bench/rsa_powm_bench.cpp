@@ -20,18 +20,7 @@ using bench_rsa::zarvo_key;
 using zarvo::rsa::powm::Path;
 namespace powm = zarvo::rsa::powm;
 
-// Holds the engine to one path for one case.
-class Forced {
- public:
-  explicit Forced(Path path) : ok_(powm::force(path)) {}
-  ~Forced() { powm::force(std::nullopt); }
-  Forced(const Forced&) = delete;
-  Forced& operator=(const Forced&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  bool ok_;
-};
+using Forced = powm::ForcedPath;
 
 std::vector<mp_limb_t> padded(const TMegaNum& x, std::size_t n) {
   std::vector<mp_limb_t> out(n, 0);

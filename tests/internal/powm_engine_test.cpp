@@ -25,18 +25,7 @@ namespace powm = zarvo::rsa::powm;
 
 using Limbs = std::vector<mp_limb_t>;
 
-// Forces a path for the scope of a test and restores the automatic choice.
-class Forced {
- public:
-  explicit Forced(Path path) : ok_(powm::force(path)) {}
-  ~Forced() { powm::force(std::nullopt); }
-  Forced(const Forced&) = delete;
-  Forced& operator=(const Forced&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  bool ok_;
-};
+using Forced = powm::ForcedPath;
 
 class Mpz {
  public:

@@ -42,6 +42,20 @@ bool force(std::optional<Path> path) noexcept;
 // has it.
 void force_unchecked(Path path) noexcept;
 
+// force(path) for one scope, which then gives the choice back to the
+// automatic one; ok() tells whether the path was available.
+class ForcedPath {
+ public:
+  explicit ForcedPath(Path path) noexcept : ok_(force(path)) {}
+  ~ForcedPath() { force(std::nullopt); }
+  ForcedPath(const ForcedPath&) = delete;
+  ForcedPath& operator=(const ForcedPath&) = delete;
+  bool ok() const noexcept { return ok_; }
+
+ private:
+  bool ok_;
+};
+
 // One half: r = b^e mod m, n limbs each, least significant first.  m odd,
 // > 1, its top limb nonzero; b < m; all n * GMP_NUMB_BITS bits of e are
 // used (the exponent's length is public, its leading zeros are not).
