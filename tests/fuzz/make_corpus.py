@@ -13,6 +13,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "oracle", "lib"))
+import primes  # noqa: E402
 import zarvo_records as records  # noqa: E402
 
 
@@ -50,33 +51,8 @@ def decode_base64():
 E = 65537
 
 
-def is_probable_prime(n, rng):
-    if n < 2:
-        return False
-    for p in (2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37):
-        if n % p == 0:
-            return n == p
-    d, r = n - 1, 0
-    while d % 2 == 0:
-        d, r = d // 2, r + 1
-    for _ in range(40):
-        x = pow(rng.randrange(2, n - 1), d, n)
-        if x in (1, n - 1):
-            continue
-        for _ in range(r - 1):
-            x = x * x % n
-            if x == n - 1:
-                break
-        else:
-            return False
-    return True
-
-
 def prime(bits, rng):
-    while True:
-        p = rng.getrandbits(bits) | (3 << (bits - 2)) | 1
-        if (p - 1) % E != 0 and is_probable_prime(p, rng):
-            return p
+    return primes.random_prime(bits, rng, lambda p: (p - 1) % E != 0)
 
 
 def private_values(p, q):

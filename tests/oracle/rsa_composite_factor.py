@@ -17,36 +17,9 @@ import sys
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "lib"))
 import zarvo_records as zr  # noqa: E402
+from primes import random_prime as prime  # noqa: E402
 
 E = 65537
-
-
-def is_probable_prime(n, rng):
-    if n < 4:
-        return n in (2, 3)
-    if n % 2 == 0:
-        return False
-    d, s = n - 1, 0
-    while d % 2 == 0:
-        d, s = d // 2, s + 1
-    for _ in range(40):
-        x = pow(rng.randrange(2, n - 1), d, n)
-        if x in (1, n - 1):
-            continue
-        for _ in range(s - 1):
-            x = x * x % n
-            if x == n - 1:
-                break
-        else:
-            return False
-    return True
-
-
-def prime(bits, rng):
-    while True:
-        n = rng.getrandbits(bits) | (3 << (bits - 2)) | 1
-        if is_probable_prime(n, rng):
-            return n
 
 
 def key(bits, rng):
