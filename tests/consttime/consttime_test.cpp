@@ -335,6 +335,28 @@ std::vector<mp_limb_t> random_limbs(gmp_randstate_t state, std::size_t n, const 
   return out;
 }
 
+// An odd modulus of exactly n limbs (top limb nonzero) into m, and its limbs.
+std::vector<mp_limb_t> odd_modulus(gmp_randstate_t state, std::size_t n, mpz_t m) {
+  do {
+    mpz_urandomb(m, state, n * GMP_NUMB_BITS);
+    mpz_setbit(m, 0);
+  } while (mpz_size(m) != n);
+  std::vector<mp_limb_t> out(n, 0);
+  mpz_export(out.data(), nullptr, -1, sizeof(mp_limb_t), 0, 0, m);
+  return out;
+}
+
+// b^e mod m by mpz_powm, as n limbs: what the engine must give.
+std::vector<mp_limb_t> expected_power(const mpz_t b, const mpz_t e, const mpz_t m, std::size_t n) {
+  mpz_t r;
+  mpz_init(r);
+  mpz_powm(r, b, e, m);
+  std::vector<mp_limb_t> out(n, 0);
+  mpz_export(out.data(), nullptr, -1, sizeof(mp_limb_t), 0, 0, r);
+  mpz_clear(r);
+  return out;
+}
+
 }  // namespace
 
 class ConstantTimeEngine : public ::testing::TestWithParam<powm::Path> {};
@@ -350,17 +372,12 @@ TEST_P(ConstantTimeEngine, PowersWithEverythingSecret) {
   gmp_randseed_ui(state, 77);
   for (const std::size_t n : {std::size_t{16}, std::size_t{24}, std::size_t{5}}) {
     // Two odd moduli of n limbs with nonzero top limbs.
-    mpz_t m[2], top, r, b, e;
-    for (auto* z : {&m[0], &m[1], &top, &r, &b, &e}) mpz_init(*z);
+    mpz_t m[2], top, b, e;
+    for (auto* z : {&m[0], &m[1], &top, &b, &e}) mpz_init(*z);
     mpz_setbit(top, n * GMP_NUMB_BITS);
     std::vector<mp_limb_t> ml[2], bl[2], el[2], rl[2];
     for (int i = 0; i < 2; ++i) {
-      do {
-        mpz_urandomb(m[i], state, n * GMP_NUMB_BITS);
-        mpz_setbit(m[i], 0);
-      } while (mpz_size(m[i]) != n);
-      ml[i].assign(n, 0);
-      mpz_export(ml[i].data(), nullptr, -1, sizeof(mp_limb_t), 0, 0, m[i]);
+      ml[i] = odd_modulus(state, n, m[i]);
       bl[i] = random_limbs(state, n, m[i]);
       el[i] = random_limbs(state, n, top);
       rl[i].assign(n, 0);
@@ -380,12 +397,9 @@ TEST_P(ConstantTimeEngine, PowersWithEverythingSecret) {
       reveal(rl[i].data(), n);
       mpz_import(b, n, -1, sizeof(mp_limb_t), 0, 0, bl[i].data());
       mpz_import(e, n, -1, sizeof(mp_limb_t), 0, 0, el[i].data());
-      mpz_powm(r, b, e, m[i]);
-      std::vector<mp_limb_t> want(n, 0);
-      mpz_export(want.data(), nullptr, -1, sizeof(mp_limb_t), 0, 0, r);
-      EXPECT_EQ(rl[i], want) << n << " limbs, half " << i;
+      EXPECT_EQ(rl[i], expected_power(b, e, m[i], n)) << n << " limbs, half " << i;
     }
-    for (auto* z : {&m[0], &m[1], &top, &r, &b, &e}) mpz_clear(*z);
+    for (auto* z : {&m[0], &m[1], &top, &b, &e}) mpz_clear(*z);
   }
   gmp_randclear(state);
 }
@@ -402,18 +416,13 @@ TEST_P(ConstantTimeEngine, PublicExponentPowersWithBaseAndModuliSecret) {
   gmp_randinit_default(state);
   gmp_randseed_ui(state, 78);
   for (const std::size_t n : {std::size_t{16}, std::size_t{5}}) {
-    mpz_t m[2], top, r, b, e;
-    for (auto* z : {&m[0], &m[1], &top, &r, &b, &e}) mpz_init(*z);
+    mpz_t m[2], top, b, e;
+    for (auto* z : {&m[0], &m[1], &top, &b, &e}) mpz_init(*z);
     mpz_setbit(top, 2 * n * GMP_NUMB_BITS);
     mpz_set_ui(e, 65537);
     std::vector<mp_limb_t> ml[2], rl[2];
     for (int i = 0; i < 2; ++i) {
-      do {
-        mpz_urandomb(m[i], state, n * GMP_NUMB_BITS);
-        mpz_setbit(m[i], 0);
-      } while (mpz_size(m[i]) != n);
-      ml[i].assign(n, 0);
-      mpz_export(ml[i].data(), nullptr, -1, sizeof(mp_limb_t), 0, 0, m[i]);
+      ml[i] = odd_modulus(state, n, m[i]);
       rl[i].assign(n, 0);
     }
     std::vector<mp_limb_t> bl = random_limbs(state, 2 * n, top);
@@ -428,12 +437,9 @@ TEST_P(ConstantTimeEngine, PublicExponentPowersWithBaseAndModuliSecret) {
     for (int i = 0; i < 2; ++i) {
       reveal(ml[i].data(), n);
       reveal(rl[i].data(), n);
-      mpz_powm(r, b, e, m[i]);
-      std::vector<mp_limb_t> want(n, 0);
-      mpz_export(want.data(), nullptr, -1, sizeof(mp_limb_t), 0, 0, r);
-      EXPECT_EQ(rl[i], want) << n << " limbs, half " << i;
+      EXPECT_EQ(rl[i], expected_power(b, e, m[i], n)) << n << " limbs, half " << i;
     }
-    for (auto* z : {&m[0], &m[1], &top, &r, &b, &e}) mpz_clear(*z);
+    for (auto* z : {&m[0], &m[1], &top, &b, &e}) mpz_clear(*z);
   }
   gmp_randclear(state);
 }
