@@ -77,8 +77,13 @@ using u64 = std::uint64_t;
 constexpr u64 kMask52 = (u64{1} << 52) - 1;
 constexpr unsigned kWindow = 5;
 constexpr unsigned kEntries = 1u << kWindow;
+// The 52-bit digits a number of n limbs takes, with room for values up to
+// 4m below R, and the 512-bit vectors they fill.
+constexpr std::size_t digits_for(std::size_t n) { return (64 * n + 2 + 51) / 52; }
+constexpr std::size_t vectors_for(std::size_t n) { return (digits_for(n) + 7) / 8; }
+
 // 52-bit limbs for the largest modulus: 64 * max_limbs + 2 bits.
-constexpr std::size_t kMaxDigits = (64 * max_limbs + 2 + 51) / 52;
+constexpr std::size_t kMaxDigits = digits_for(max_limbs);
 // The dividend 2^(e + s) of the conversion into Montgomery form, with
 // e < 2 * 52k and s < 64 * max_limbs, and a zero limb on top.
 constexpr std::size_t kMaxNumerator = (2 * 52 * kMaxDigits + 64 * max_limbs) / 64 + 2;
@@ -428,12 +433,12 @@ void table_select(u64* out, const u64* table, u64 index) noexcept {
   for (int v = 0; v < V; ++v) _mm512_store_si512(out + 8 * v, r[v]);
 }
 
+// What both kinds of power work with: each modulus in digits with its
+// Montgomery factor, R^2 mod m, one, the accumulator and the base.
 template <int V>
-struct Work {
+struct Common {
   Modulus<V> mod[2];
-  alignas(64) u64 table[2][kEntries][8 * V];
   alignas(64) u64 acc[2][8 * V];
-  alignas(64) u64 entry[2][8 * V];
   alignas(64) u64 base[2][8 * V];
   alignas(64) u64 rr[2][8 * V];
   alignas(64) u64 one[8 * V];
@@ -443,30 +448,63 @@ struct Work {
 };
 
 template <int V>
-void powm_pair_with(u64* r0, const u64* b0, const u64* e0, const u64* m0, u64* r1, const u64* b1,
-                    const u64* e1, const u64* m1, std::size_t n) noexcept {
-  constexpr std::size_t lanes = 8 * V;
-  const std::size_t digits = (64 * n + 2 + 51) / 52;
-  Work<V> w;
-  const u64* const b[2] = {b0, b1};
-  const u64* const e[2] = {e0, e1};
-  const u64* const m[2] = {m0, m1};
+struct Work : Common<V> {
+  alignas(64) u64 table[2][kEntries][8 * V];
+  alignas(64) u64 entry[2][8 * V];
+};
 
+template <int V>
+void multiply_both(Common<V>& w, u64* x0, const u64* a0, const u64* c0, u64* x1, const u64* a1,
+                   const u64* c1, std::size_t digits) noexcept {
+  multiply_pair<V>(x0, a0, c0, w.mod[0], x1, a1, c1, w.mod[1], digits);
+}
+
+// The moduli in digits with their factors, and R^2 mod each (a power of
+// two reduced by our division, then squared up in Montgomery form).
+template <int V>
+void set_up(Common<V>& w, const u64* m0, const u64* m1, std::size_t n) noexcept {
+  constexpr std::size_t lanes = 8 * V;
+  const std::size_t digits = digits_for(n);
+  const u64* const m[2] = {m0, m1};
   for (int h = 0; h < 2; ++h) {
     to_digits(w.mod[h].m, m[h], n, lanes);
     w.mod[h].k0 = _mm512_set1_epi64(static_cast<long long>(montgomery_factor(m[h][0])));
     power_of_two_mod(w.limbs[h], m[h], n, digits, w.division);
     to_digits(w.rr[h], w.limbs[h], n, lanes);
-    to_digits(w.base[h], b[h], n, lanes);
   }
   for (std::size_t j = 0; j < lanes; ++j) w.one[j] = j == 0 ? 1 : 0;
+  for (unsigned j = squarings_to_r2(digits); j > 0; --j)
+    multiply_both(w, w.rr[0], w.rr[0], w.rr[0], w.rr[1], w.rr[1], w.rr[1], digits);
+}
+
+// Out of Montgomery form: acc / R is at most m, equal to it only when the
+// power is 0, so one subtraction reduces it fully.
+template <int V>
+void finish(Common<V>& w, u64* r0, const u64* m0, u64* r1, const u64* m1,
+            std::size_t n) noexcept {
+  constexpr std::size_t lanes = 8 * V;
+  multiply_both(w, w.acc[0], w.acc[0], w.one, w.acc[1], w.acc[1], w.one, digits_for(n));
+  from_digits(r0, w.acc[0], n, lanes);
+  from_digits(r1, w.acc[1], n, lanes);
+  reduce_once(r0, m0, w.spare, n);
+  reduce_once(r1, m1, w.spare, n);
+}
+
+template <int V>
+void powm_pair_with(u64* r0, const u64* b0, const u64* e0, const u64* m0, u64* r1, const u64* b1,
+                    const u64* e1, const u64* m1, std::size_t n) noexcept {
+  constexpr std::size_t lanes = 8 * V;
+  const std::size_t digits = digits_for(n);
+  Work<V> w;
+  set_up(w, m0, m1, n);
+  to_digits(w.base[0], b0, n, lanes);
+  to_digits(w.base[1], b1, n, lanes);
+  const u64* const e[2] = {e0, e1};
 
   // The table of base^j in Montgomery form, j < 2^kWindow.
   auto mul = [&](u64* x0, const u64* a0, const u64* c0, u64* x1, const u64* a1, const u64* c1) {
-    multiply_pair<V>(x0, a0, c0, w.mod[0], x1, a1, c1, w.mod[1], digits);
+    multiply_both(w, x0, a0, c0, x1, a1, c1, digits);
   };
-  for (unsigned j = squarings_to_r2(digits); j > 0; --j)
-    mul(w.rr[0], w.rr[0], w.rr[0], w.rr[1], w.rr[1], w.rr[1]);
   mul(w.table[0][0], w.one, w.rr[0], w.table[1][0], w.one, w.rr[1]);
   mul(w.table[0][1], w.base[0], w.rr[0], w.table[1][1], w.base[1], w.rr[1]);
   for (unsigned j = 2; j < kEntries; ++j)
@@ -486,53 +524,25 @@ void powm_pair_with(u64* r0, const u64* b0, const u64* e0, const u64* m0, u64* r
     mul(w.acc[0], w.acc[0], w.entry[0], w.acc[1], w.acc[1], w.entry[1]);
   }
 
-  // Out of Montgomery form: acc / R is at most m, equal to it only when
-  // the power is 0, so one subtraction reduces it fully.
-  mul(w.acc[0], w.acc[0], w.one, w.acc[1], w.acc[1], w.one);
-  from_digits(r0, w.acc[0], n, lanes);
-  from_digits(r1, w.acc[1], n, lanes);
-  reduce_once(r0, m0, w.spare, n);
-  reduce_once(r1, m1, w.spare, n);
+  finish(w, r0, m0, r1, m1, n);
   secure_wipe(&w, sizeof w);
 }
 
-template <int V>
-struct PublicWork {
-  Modulus<V> mod[2];
-  alignas(64) u64 acc[2][8 * V];
-  alignas(64) u64 base[2][8 * V];
-  alignas(64) u64 rr[2][8 * V];
-  alignas(64) u64 one[8 * V];
-  u64 limbs[2][max_limbs];
-  u64 spare[max_limbs];
-  DivisionScratch division;
-};
-
-// The two powers to one public exponent: the Montgomery setup of
-// powm_pair_with, then square-and-multiply over e's bits, without a table.
+// The two powers to one public exponent: the same setting up and finish
+// as powm_pair_with, square-and-multiply over e's bits between, no table.
 template <int V>
 void powm_pair_public_with(u64* r0, const u64* b0, const u64* m0, u64* r1, const u64* b1,
                            const u64* m1, std::size_t n, const u64* e, std::size_t en) noexcept {
   constexpr std::size_t lanes = 8 * V;
-  const std::size_t digits = (64 * n + 2 + 51) / 52;
-  PublicWork<V> w;
-  const u64* const b[2] = {b0, b1};
-  const u64* const m[2] = {m0, m1};
-
-  for (int h = 0; h < 2; ++h) {
-    to_digits(w.mod[h].m, m[h], n, lanes);
-    w.mod[h].k0 = _mm512_set1_epi64(static_cast<long long>(montgomery_factor(m[h][0])));
-    power_of_two_mod(w.limbs[h], m[h], n, digits, w.division);
-    to_digits(w.rr[h], w.limbs[h], n, lanes);
-    to_digits(w.acc[h], b[h], n, lanes);
-  }
-  for (std::size_t j = 0; j < lanes; ++j) w.one[j] = j == 0 ? 1 : 0;
+  const std::size_t digits = digits_for(n);
+  Common<V> w;
+  set_up(w, m0, m1, n);
+  to_digits(w.acc[0], b0, n, lanes);
+  to_digits(w.acc[1], b1, n, lanes);
 
   auto mul = [&](u64* x0, const u64* a0, const u64* c0, u64* x1, const u64* a1, const u64* c1) {
-    multiply_pair<V>(x0, a0, c0, w.mod[0], x1, a1, c1, w.mod[1], digits);
+    multiply_both(w, x0, a0, c0, x1, a1, c1, digits);
   };
-  for (unsigned j = squarings_to_r2(digits); j > 0; --j)
-    mul(w.rr[0], w.rr[0], w.rr[0], w.rr[1], w.rr[1], w.rr[1]);
   mul(w.base[0], w.acc[0], w.rr[0], w.base[1], w.acc[1], w.rr[1]);
   for (int h = 0; h < 2; ++h)
     for (std::size_t j = 0; j < lanes; ++j) w.acc[h][j] = w.base[h][j];
@@ -546,11 +556,7 @@ void powm_pair_public_with(u64* r0, const u64* b0, const u64* m0, u64* r1, const
       mul(w.acc[0], w.acc[0], w.base[0], w.acc[1], w.acc[1], w.base[1]);
   }
 
-  mul(w.acc[0], w.acc[0], w.one, w.acc[1], w.acc[1], w.one);
-  from_digits(r0, w.acc[0], n, lanes);
-  from_digits(r1, w.acc[1], n, lanes);
-  reduce_once(r0, m0, w.spare, n);
-  reduce_once(r1, m1, w.spare, n);
+  finish(w, r0, m0, r1, m1, n);
   secure_wipe(&w, sizeof w);
 }
 
@@ -558,7 +564,7 @@ void powm_pair_public_with(u64* r0, const u64* b0, const u64* m0, u64* r1, const
 
 void powm_pair(u64* r0, const u64* b0, const u64* e0, const u64* m0, u64* r1, const u64* b1,
                const u64* e1, const u64* m1, std::size_t n) noexcept {
-  switch ((64 * n + 2 + 51) / 52 / 8 + ((64 * n + 2 + 51) / 52 % 8 != 0)) {
+  switch (vectors_for(n)) {
     case 1: return powm_pair_with<1>(r0, b0, e0, m0, r1, b1, e1, m1, n);
     case 2: return powm_pair_with<2>(r0, b0, e0, m0, r1, b1, e1, m1, n);
     case 3: return powm_pair_with<3>(r0, b0, e0, m0, r1, b1, e1, m1, n);
@@ -570,7 +576,7 @@ void powm_pair(u64* r0, const u64* b0, const u64* e0, const u64* m0, u64* r1, co
 
 void powm_pair_public(u64* r0, const u64* b0, const u64* m0, u64* r1, const u64* b1,
                       const u64* m1, std::size_t n, const u64* e, std::size_t en) noexcept {
-  switch ((64 * n + 2 + 51) / 52 / 8 + ((64 * n + 2 + 51) / 52 % 8 != 0)) {
+  switch (vectors_for(n)) {
     case 1: return powm_pair_public_with<1>(r0, b0, m0, r1, b1, m1, n, e, en);
     case 2: return powm_pair_public_with<2>(r0, b0, m0, r1, b1, m1, n, e, en);
     case 3: return powm_pair_public_with<3>(r0, b0, m0, r1, b1, m1, n, e, en);
