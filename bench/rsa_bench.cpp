@@ -24,14 +24,7 @@ const TRSAPrivateKey& zarvo_key() { return bench_rsa::zarvo_key(2048); }
 #if ZARVO_BENCH_OPENSSL
 EVP_PKEY* openssl_key() { return bench_rsa::openssl_key(2048); }
 
-EVP_PKEY_CTX* oaep_ctx(bool encrypt) {
-  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(openssl_key(), nullptr);
-  require((encrypt ? EVP_PKEY_encrypt_init(ctx) : EVP_PKEY_decrypt_init(ctx)) == 1);
-  require(EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_OAEP_PADDING) == 1);
-  require(EVP_PKEY_CTX_set_rsa_oaep_md(ctx, EVP_sha1()) == 1);
-  require(EVP_PKEY_CTX_set_rsa_mgf1_md(ctx, EVP_sha1()) == 1);
-  return ctx;
-}
+EVP_PKEY_CTX* oaep_ctx(bool encrypt) { return bench_rsa::oaep_ctx(openssl_key(), encrypt); }
 #endif
 
 const std::vector<uint8_t> kMessage(32, 0x61);

@@ -18,6 +18,7 @@
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
+#include <openssl/rsa.h>
 #endif
 
 namespace bench_rsa {
@@ -70,6 +71,17 @@ inline EVP_PKEY* openssl_key(uint32_t bits) {
   OSSL_PARAM_BLD_free(bld);
   for (BIGNUM* b : bns) BN_clear_free(b);
   return pkey;
+}
+
+// An encryption or decryption context for OAEP with SHA-1 and MGF1-SHA-1,
+// the padding Zarvo's exports use.
+inline EVP_PKEY_CTX* oaep_ctx(EVP_PKEY* key, bool encrypt) {
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
+  require((encrypt ? EVP_PKEY_encrypt_init(ctx) : EVP_PKEY_decrypt_init(ctx)) == 1);
+  require(EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_OAEP_PADDING) == 1);
+  require(EVP_PKEY_CTX_set_rsa_oaep_md(ctx, EVP_sha1()) == 1);
+  require(EVP_PKEY_CTX_set_rsa_mgf1_md(ctx, EVP_sha1()) == 1);
+  return ctx;
 }
 #endif
 

@@ -25,6 +25,7 @@ namespace {
 
 using bench_rsa::zarvo_key;
 #if ZARVO_BENCH_OPENSSL
+using bench_rsa::oaep_ctx;
 using bench_rsa::openssl_key;
 using bench_rsa::require;
 #endif
@@ -99,15 +100,6 @@ void BM_RSA_SignPKCS1_OpenSSL(benchmark::State& state) {
     benchmark::DoNotOptimize(sig.data());
   }
   EVP_PKEY_CTX_free(ctx);
-}
-
-EVP_PKEY_CTX* oaep_ctx(EVP_PKEY* key, bool encrypt) {
-  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
-  require((encrypt ? EVP_PKEY_encrypt_init(ctx) : EVP_PKEY_decrypt_init(ctx)) == 1);
-  require(EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_OAEP_PADDING) == 1);
-  require(EVP_PKEY_CTX_set_rsa_oaep_md(ctx, EVP_sha1()) == 1);
-  require(EVP_PKEY_CTX_set_rsa_mgf1_md(ctx, EVP_sha1()) == 1);
-  return ctx;
 }
 
 void BM_RSA_DecryptOAEP_OpenSSL(benchmark::State& state) {
