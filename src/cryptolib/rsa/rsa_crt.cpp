@@ -80,6 +80,19 @@ void crt_join(Limb* out, const Limb* m1, const Limb* m2, const Limb* pp, mp_size
   mpn_sec_add_1(out + qn, out + qn, pn, carry, tp);
 }
 
+// A number below N, nn limbs, from one limb more than N has of the
+// generator's bytes reduced modulo N: within 2^-64 of uniform.  The bytes
+// go straight into the limbs (their order does not matter to a random
+// value) and the reduction is GMP's side-channel silent one.  wide holds
+// nn + 1 limbs; tp the itch of mpn_sec_div_r for nn + 1 over nn limbs.
+void draw_residue(TRandGen& generator, Limb* out, const Limb* np, mp_size_t nn, Limb* wide,
+                  Limb* tp) {
+  const std::size_t bytes = static_cast<std::size_t>(nn + 1) * sizeof(Limb);
+  generator.ObtenerBloque(reinterpret_cast<uint8_t*>(wide), static_cast<uint32_t>(bytes));
+  mpn_sec_div_r(wide, nn + 1, np, nn, tp);
+  std::memcpy(out, wide, static_cast<std::size_t>(nn) * sizeof(Limb));
+}
+
 }  // namespace
 
 CrtKey::~CrtKey() {
@@ -88,45 +101,56 @@ CrtKey::~CrtKey() {
 
 void CrtKey::make_pair(TRandGen& generator, const Limb* pp, const Limb* qp,
                        const Limb* qinvp) const {
-  const uint32_t bits = n_.Bits();
   const mp_size_t nn = limbs(n_);
+  const mp_size_t pn = limbs(p_);
+  const mp_size_t qn = limbs(q_);
+  const mp_size_t hn = std::max(pn, qn);
+  mp_size_t itch = mpn_sec_div_r_itch(nn + 1, nn);
+  itch = std::max(itch, mpn_sec_mul_itch(nn, nn));
+  itch = std::max(itch, mpn_sec_div_r_itch(2 * nn, nn));
+  itch = std::max(itch, crt_join_itch(pn, qn));
+  ScratchBlock scratch(static_cast<std::size_t>(6 * nn + 4 * pn + 4 * hn + itch) * sizeof(Limb));
+  Limb* r = reinterpret_cast<Limb*>(scratch.data());
+  Limb* s = r + nn;
+  Limb* t = s + nn;
+  Limb* product = t + nn;  // 2 * nn, also the draw's nn + 1
+  Limb* unblind = product + 2 * nn;
+  Limb* rp = unblind + nn;
+  Limb* rq = rp + pn;
+  Limb* diff = rq + hn;
+  Limb* wide = diff + hn;
+  Limb* h = wide + 2 * pn;
+  Limb* joined = h + pn;
+  Limb* tp = joined + 2 * hn;
+  const Limb* np = mpz_limbs_read(n_.get());
+
   for (;;) {
-    // r and s below N; the one inversion works on r * s, which tells
-    // nothing about r, and s is multiplied out again.
-    const TMegaNum r = TMegaNum::Random(generator, bits - 1, false, true);
-    const TMegaNum s = TMegaNum::Random(generator, bits - 1, false, true);
-    if (mpz_sgn(r.get()) == 0 || mpz_sgn(s.get()) == 0) continue;
-    TMegaNum t;
-    mpz_mul(t.get(), r.get(), s.get());
-    mpz_mod(t.get(), t.get(), n_.get());
-    TMegaNum inverse;
-    if (mpz_invert(inverse.get(), t.get(), n_.get()) == 0) continue;
-    TMegaNum unblind;
-    mpz_mul(unblind.get(), inverse.get(), s.get());
-    mpz_mod(unblind.get(), unblind.get(), n_.get());
+    // r is the blinding factor, s only hides r from the inversion.
+    draw_residue(generator, r, np, nn, product, tp);
+    draw_residue(generator, s, np, nn, product, tp);
+    mul_mod(t, r, s, np, nn, product, tp);
+    // t = r * s mod N may be public: for any r prime to N, and s uniform
+    // below N and never shown, t is uniform among the residues prime to N
+    // and tells nothing about r.  So the one inversion may be GMP's fast
+    // one, which branches on its input; r^-1 = s * t^-1 mod N.  A t with
+    // no inverse (r or s zero, or sharing a factor with N: a chance of
+    // about 2^-500) only sends the draw round again.
+    ZARVO_CT_DECLASSIFY(t, static_cast<std::size_t>(nn) * sizeof(Limb));
+    mpz_t t_view;
+    TMegaNum t_inverse;
+    if (mpz_invert(t_inverse.get(), mpz_roinit_n(t_view, t, nn), n_.get()) == 0) continue;
+    put(unblind, nn, t_inverse);
+    mul_mod(unblind, unblind, s, np, nn, product, tp);
+
     // r^E modulo P and modulo Q, at half the length and on the engine's
     // fastest path for a public exponent, joined by the CRT.
-    const mp_size_t pn = limbs(p_);
-    const mp_size_t qn = limbs(q_);
-    const mp_size_t hn = std::max(pn, qn);
-    const mp_size_t itch = crt_join_itch(pn, qn);
-    ScratchBlock scratch(static_cast<std::size_t>(nn + 4 * pn + 4 * hn + itch) * sizeof(Limb));
-    Limb* base = reinterpret_cast<Limb*>(scratch.data());
-    Limb* rp = base + nn;
-    Limb* rq = rp + pn;
-    Limb* diff = rq + hn;
-    Limb* wide = diff + hn;
-    Limb* h = wide + 2 * pn;
-    Limb* joined = h + pn;
-    Limb* tp = joined + 2 * hn;
-    put(base, nn, r);
     const Limb* ep = mpz_limbs_read(e_.get());
     const mp_size_t en = limbs(e_);
-    powm::public_powers(rp, rq, base, nn, pp, pn, qp, qn, ep, en);
+    powm::public_powers(rp, rq, r, nn, pp, pn, qp, qn, ep, en);
     crt_join(joined, rp, rq, pp, pn, qp, qn, qinvp, diff, wide, h, tp);
     pair_.assign(static_cast<std::size_t>(2 * nn), Limb{0});
     std::memcpy(pair_.data(), joined, static_cast<std::size_t>(nn) * sizeof(Limb));
-    put(pair_.data() + nn, nn, unblind);
+    std::memcpy(pair_.data() + nn, unblind, static_cast<std::size_t>(nn) * sizeof(Limb));
     return;
   }
 }

@@ -13,8 +13,9 @@
 //      bad key never leaks a wrong root, and a signature made with root()
 //      always verifies.
 //
-// The pair (r^E, r^-1) is made once per key, with a single inversion whose
-// input is itself blinded and r^E made modulo P and modulo Q (at half the
+// The pair (r^E, r^-1) is made once per key: r and a helper s drawn as
+// limbs and reduced modulo N, a single inversion on the blinded r * s mod N
+// (the one value made public), and r^E made modulo P and modulo Q (at half the
 // length, on the engine's path for a public exponent, powm_engine.h) and
 // joined by the CRT; before each later operation both halves are
 // squared, which gives the pair of r^2: each operation has a new factor
