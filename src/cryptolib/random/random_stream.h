@@ -27,10 +27,12 @@ class RandomStream {
   // n output bytes, then a new key.
   void generate(uint8_t* out, std::size_t n) noexcept;
   void wipe() noexcept;
+  // n bytes of the key stream with no new key after them: what a Yarrow
+  // reseed feeds back into its pool (yarrow256.h), never output.
+  void keystream(uint8_t* out, std::size_t n) noexcept;
 
  private:
   void set_key(const uint8_t* key) noexcept;
-  void keystream(uint8_t* out, std::size_t n) noexcept;
 
   uint8_t key_[kKeyBytes];
   uint8_t counter_[AES_BLOCK_SIZE];

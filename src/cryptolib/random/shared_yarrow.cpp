@@ -1,11 +1,10 @@
 #include "cryptolib/random/shared_yarrow.h"
 
-#include <nettle/yarrow.h>
-
 #include <mutex>
 
 #include "cryptolib/random/os_entropy.h"
 #include "cryptolib/random/static_init.h"
+#include "cryptolib/random/yarrow256.h"
 #include "frame/secure_wipe.h"
 
 #if !defined(_WIN32)
@@ -32,11 +31,7 @@ struct SharedYarrow::State {
   void reseed_locked() {
     uint8_t seed[kSeedBytes];
     os_entropy(seed, sizeof seed);
-    if (!initialised) {
-      yarrow256_init(&ctx, 0, nullptr);
-      initialised = true;
-    }
-    yarrow256_seed(&ctx, sizeof seed, seed);
+    generator.seed(seed, sizeof seed);
     secure_wipe(seed, sizeof seed);
     seeded = true;
 #if !defined(_WIN32)
@@ -46,8 +41,7 @@ struct SharedYarrow::State {
   }
 
   std::mutex mutex;
-  yarrow256_ctx ctx{};
-  bool initialised = false;
+  Yarrow256 generator;
   bool seeded = false;
 #if !defined(_WIN32)
   bool child = false;
@@ -83,7 +77,7 @@ void SharedYarrow::draw(uint8_t* out, std::size_t n) {
   State& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (!s.seeded || s.forked()) s.reseed_locked();
-  yarrow256_random(&s.ctx, n, out);
+  s.generator.random(out, n);
 }
 
 void SharedYarrow::reseed() {

@@ -1,4 +1,4 @@
-// The process-wide Yarrow-256 generator (nettle's yarrow256) behind a lock.
+// The process-wide Yarrow-256 generator (yarrow256.h) behind a lock.
 //
 // It is seeded from the operating system before its first output and again
 // in a child after fork(), before the child's first output.  It serves as
