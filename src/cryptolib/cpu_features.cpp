@@ -12,12 +12,19 @@ struct Features {
   bool bmi1 = false;
   bool bmi2 = false;
   bool adx = false;
+  bool aesni = false;
+  bool ssse3 = false;
 };
 
 Features read() noexcept {
   Features f;
 #if defined(__x86_64__) || defined(__i386__)
   unsigned a = 0, b = 0, c = 0, d = 0;
+  // Leaf 1, ECX: bit 9 SSSE3, bit 25 AES-NI.  Both work on the SSE
+  // registers, which every OS that runs this build saves.
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return f;
+  f.ssse3 = (c & (1u << 9)) != 0;
+  f.aesni = (c & (1u << 25)) != 0;
   if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return f;
   // Leaf 7, sub-leaf 0, EBX: bit 3 BMI1, bit 8 BMI2, bit 19 ADX.  None of
   // them touches state the OS has to save, so no XGETBV check is needed.
@@ -38,6 +45,11 @@ bool has_bmi1() noexcept { return read().bmi1; }
 bool has_bmi2_adx() noexcept {
   const Features f = read();
   return f.bmi2 && f.adx;
+}
+
+bool has_aesni_ssse3() noexcept {
+  const Features f = read();
+  return f.aesni && f.ssse3;
 }
 
 }  // namespace zarvo::cpu
