@@ -19,4 +19,8 @@ bool has_bmi2_adx() noexcept;
 // path of the random streams needs both.
 bool has_aesni_ssse3() noexcept;
 
+// VAES on 256-bit registers with AVX2, and the OS saving those registers
+// (XCR0's SSE and AVX states): the wide AES path; with has_aesni_ssse3().
+bool has_vaes_avx2() noexcept;
+
 }  // namespace zarvo::cpu

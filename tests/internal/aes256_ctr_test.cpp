@@ -104,16 +104,18 @@ TEST_P(Aes256Path, MatchesNettleForRandomKeysAndCounters) {
   };
   std::vector<std::size_t> counts;
   for (std::size_t n = 0; n <= 25; ++n) counts.push_back(n);
-  counts.insert(counts.end(), {63, 64, 65, 257});
-  // Low halves that carry within a pass, at its last block, just after it.
-  const uint64_t lows[] = {~uint64_t{0}, ~uint64_t{0} - 2, ~uint64_t{0} - 7, ~uint64_t{0} - 8};
+  counts.insert(counts.end(), {31, 32, 33, 47, 48, 63, 64, 65, 257});
+  // Low halves that carry within a pass of eight or sixteen blocks, at its
+  // last block, just after it.
+  constexpr uint64_t kTop = ~uint64_t{0};
+  const uint64_t lows[] = {kTop, kTop - 2, kTop - 7, kTop - 8, kTop - 15, kTop - 16};
   for (const std::size_t blocks : counts) {
     for (int kind = 0; kind < 4; ++kind) {
       SCOPED_TRACE(std::to_string(blocks) + " blocks, counter kind " + std::to_string(kind));
       const Bytes key = random_bytes(32);
       Bytes counter = random_bytes(16);
       if (kind >= 1) {
-        const uint64_t low = lows[(blocks + static_cast<std::size_t>(kind)) % 4];
+        const uint64_t low = lows[(blocks + static_cast<std::size_t>(kind)) % 6];
         for (int i = 0; i < 8; ++i) counter[8 + i] = static_cast<uint8_t>(low >> (56 - 8 * i));
       }
       if (kind >= 2) std::memset(counter.data(), 0xFF, 8);  // and the whole counter wraps
@@ -135,10 +137,10 @@ TEST_P(Aes256Path, ScheduleServesSuccessiveCalls) {
   engine().set_key(s, key1.data());
   engine().set_key(s, key2.data());
   Bytes counter(16, 0xFF), theirs = counter;
-  const Bytes want = nettle_ctr(key2.data(), theirs.data(), 1 + 3 + 9 + 2);
+  const Bytes want = nettle_ctr(key2.data(), theirs.data(), 1 + 3 + 9 + 2 + 17 + 32);
   Bytes got(want.size());
   std::size_t at = 0;
-  for (const std::size_t blocks : {1, 3, 9, 2}) {
+  for (const std::size_t blocks : {1, 3, 9, 2, 17, 32}) {
     engine().ctr(s, counter.data(), got.data() + at, blocks);
     at += blocks * 16;
   }
@@ -202,7 +204,7 @@ TEST_P(Aes256Path, RandomStreamMatchesItsDefinition) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, Aes256Path, ::testing::Values(Path::soft, Path::aesni),
+INSTANTIATE_TEST_SUITE_P(Paths, Aes256Path, ::testing::Values(Path::soft, Path::aesni, Path::vaes),
                          [](const ::testing::TestParamInfo<Path>& param) {
                            return std::string(aes256::name(param.param));
                          });
@@ -232,18 +234,22 @@ TEST(Aes256Choice, StreamKeepsTheEngineThatKeyedIt) {
   stream.wipe();
 }
 
-TEST(Aes256Choice, ForcingAnUnavailablePathChangesNothing) {
+TEST(Aes256Choice, TheFastestPathIsChosenAndAnUnavailableOneCannotBeForced) {
+  const Path fastest = aes256::available(Path::vaes)    ? Path::vaes
+                       : aes256::available(Path::aesni) ? Path::aesni
+                                                        : Path::soft;
   EXPECT_TRUE(aes256::available(Path::soft));
-  EXPECT_EQ(aes256::chosen().path, aes256::available(Path::aesni) ? Path::aesni : Path::soft);
-  if (!aes256::available(Path::aesni)) {
-    EXPECT_FALSE(aes256::force(Path::aesni));
-    EXPECT_EQ(aes256::chosen().path, Path::soft);
+  EXPECT_EQ(aes256::chosen().path, fastest);
+  for (const Path p : {Path::aesni, Path::vaes}) {
+    if (aes256::available(p)) continue;
+    EXPECT_FALSE(aes256::force(p));
+    EXPECT_EQ(aes256::chosen().path, fastest);
   }
   {
     const aes256::ForcedPath forced(Path::soft);
     EXPECT_EQ(aes256::chosen().path, Path::soft);
   }
-  EXPECT_EQ(aes256::chosen().path, aes256::available(Path::aesni) ? Path::aesni : Path::soft);
+  EXPECT_EQ(aes256::chosen().path, fastest);
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 // counter's two 64-bit halves in general registers, the carry between them
 // computed with logic, not a comparison.  Round keys and blocks live in
 // registers; the only memory written is the schedule and the output.
-#include "cryptolib/random/aes256_ctr.h"
+// (aes256_aesni.h declares the two routines for the VAES path.)
+#include "cryptolib/random/aes256_aesni.h"
+#include "cryptolib/random/aes256_counter.h"
 
 #if defined(__x86_64__)
 
@@ -65,6 +67,10 @@ inline __m128i odd_key(__m128i b, __m128i a) noexcept {
   return chain(b, _mm_shuffle_epi32(_mm_aeskeygenassist_si128(a, 0), 0xAA));
 }
 
+}  // namespace
+
+namespace aesni {
+
 void set_key(Schedule& s, const uint8_t* key) noexcept {
   __m128i* rk = round_keys(s);
   __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key));
@@ -98,62 +104,44 @@ void set_key(Schedule& s, const uint8_t* key) noexcept {
   rk[14] = even_key<0x40>(a, b);
 }
 
-inline uint64_t load_be64(const uint8_t* p) noexcept {
-  uint64_t v;
-  __builtin_memcpy(&v, p, sizeof v);
-  return __builtin_bswap64(v);
+}  // namespace aesni
+
+namespace {
+
+// Counter block c, byte for byte as stored: the halves go into the
+// register low half first, and one shuffle reverses all 16 bytes.
+inline __m128i block_of(Counter c) noexcept {
+  const __m128i x = _mm_set_epi64x(static_cast<long long>(c.hi), static_cast<long long>(c.lo));
+  return _mm_shuffle_epi8(x, _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
 }
-
-inline void store_be64(uint8_t* p, uint64_t v) noexcept {
-  v = __builtin_bswap64(v);
-  __builtin_memcpy(p, &v, sizeof v);
-}
-
-// The 128-bit counter as two halves.
-struct Counter {
-  uint64_t hi;
-  uint64_t lo;
-
-  // The counter block j steps on, byte for byte as stored: the halves go
-  // into the register low half first, and one shuffle reverses all 16 bytes.
-  __m128i block(uint64_t j) const noexcept {
-    const uint64_t l = lo + j;
-    const __m128i x =
-        _mm_set_epi64x(static_cast<long long>(hi + carry(lo, j, l)), static_cast<long long>(l));
-    return _mm_shuffle_epi8(x, _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-  }
-
-  void step(uint64_t j) noexcept {
-    const uint64_t l = lo + j;
-    hi += carry(lo, j, l);
-    lo = l;
-  }
-
-  // The carry out of a + b = sum, from the top bits alone.
-  static uint64_t carry(uint64_t a, uint64_t b, uint64_t sum) noexcept {
-    return ((a & b) | ((a | b) & ~sum)) >> 63;
-  }
-};
 
 // W blocks side by side: the counter blocks, fourteen rounds, the output.
+// Written out in full (the pragmas), so that the blocks stay in registers
+// and never pass through the stack.
 template <int W>
 inline void blocks_of(const __m128i* rk, Counter& c, uint8_t* out) noexcept {
   __m128i x[W];
-  for (int j = 0; j < W; ++j) x[j] = _mm_xor_si128(c.block(static_cast<uint64_t>(j)), rk[0]);
+#pragma GCC unroll 8
+  for (int j = 0; j < W; ++j) x[j] = _mm_xor_si128(block_of(c.at(static_cast<uint64_t>(j))), rk[0]);
+#pragma GCC unroll 14
   for (int r = 1; r < kRounds; ++r) {
-    const __m128i k = rk[r];
+    const __m128i k = _mm_load_si128(rk + r);
+#pragma GCC unroll 8
     for (int j = 0; j < W; ++j) x[j] = _mm_aesenc_si128(x[j], k);
   }
-  const __m128i last = rk[kRounds];
+  const __m128i last = _mm_load_si128(rk + kRounds);
+#pragma GCC unroll 8
   for (int j = 0; j < W; ++j)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kBlockBytes * static_cast<std::size_t>(j)),
                      _mm_aesenclast_si128(x[j], last));
   c.step(W);
 }
 
-void ctr(const Schedule& s, uint8_t* counter, uint8_t* out, std::size_t blocks) noexcept {
+}  // namespace
+
+void aesni::ctr(const Schedule& s, uint8_t* counter, uint8_t* out, std::size_t blocks) noexcept {
   const __m128i* rk = round_keys(s);
-  Counter c{load_be64(counter), load_be64(counter + 8)};
+  Counter c = Counter::load(counter);
   for (; blocks >= 8; blocks -= 8, out += 8 * kBlockBytes) blocks_of<8>(rk, c, out);
   if (blocks >= 4) {
     blocks_of<4>(rk, c, out);
@@ -166,13 +154,10 @@ void ctr(const Schedule& s, uint8_t* counter, uint8_t* out, std::size_t blocks) 
     out += 2 * kBlockBytes;
   }
   if (blocks == 1) blocks_of<1>(rk, c, out);
-  store_be64(counter, c.hi);
-  store_be64(counter + 8, c.lo);
+  c.store(counter);
 }
 
-}  // namespace
-
-const Engine kAesNiEngine = {set_key, ctr, Path::aesni};
+const Engine kAesNiEngine = {aesni::set_key, aesni::ctr, Path::aesni};
 
 }  // namespace zarvo::aes256
 

@@ -16,6 +16,7 @@
 // word at a time.
 #include <cstring>
 
+#include "cryptolib/random/aes256_counter.h"
 #include "cryptolib/random/aes256_ctr.h"
 #include "frame/secure_wipe.h"
 
@@ -312,52 +313,24 @@ void set_key(Schedule& s, const uint8_t* key) noexcept {
   secure_wipe(cols, sizeof cols);
 }
 
-// The counter's two halves.
-struct Counter {
-  uint64_t hi;
-  uint64_t lo;
-
-  // The columns of the counter block.
-  void block(uint32_t* col) const noexcept {
-    col[0] = bswap32(static_cast<uint32_t>(hi >> 32));
-    col[1] = bswap32(static_cast<uint32_t>(hi));
-    col[2] = bswap32(static_cast<uint32_t>(lo >> 32));
-    col[3] = bswap32(static_cast<uint32_t>(lo));
-  }
-
-  // One step; the carry into the high half comes from logic, not a
-  // comparison.
-  void step() noexcept {
-    const uint64_t l = lo + 1;
-    hi += (lo & ~l) >> 63;
-    lo = l;
-  }
-};
-
-inline uint64_t load_be64(const uint8_t* p) noexcept {
-  uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v = v << 8 | p[i];
-  return v;
-}
-
-inline void store_be64(uint8_t* p, uint64_t v) noexcept {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (56 - 8 * i));
+// The columns of counter block c.
+void columns_of(Counter c, uint32_t* col) noexcept {
+  col[0] = bswap32(static_cast<uint32_t>(c.hi >> 32));
+  col[1] = bswap32(static_cast<uint32_t>(c.hi));
+  col[2] = bswap32(static_cast<uint32_t>(c.lo >> 32));
+  col[3] = bswap32(static_cast<uint32_t>(c.lo));
 }
 
 void ctr(const Schedule& s, uint8_t* counter, uint8_t* out, std::size_t blocks) noexcept {
-  Counter c{load_be64(counter), load_be64(counter + 8)};
+  Counter c = Counter::load(counter);
   uint32_t cols[kLanes][4];
   uint64_t q[kPlanes];
   while (blocks > 0) {
     // A short last pass encrypts four counter blocks all the same and
     // steps the counter by the ones it hands out.
     const std::size_t take = blocks < kLanes ? blocks : kLanes;
-    Counter k = c;
-    for (auto& block : cols) {
-      k.block(block);
-      k.step();
-    }
-    for (std::size_t b = 0; b < take; ++b) c.step();
+    for (std::size_t b = 0; b < kLanes; ++b) columns_of(c.at(b), cols[b]);
+    c.step(take);
     to_planes(cols, q);
     encrypt_planes(s.words, q);
     from_planes(q, cols);
@@ -366,8 +339,7 @@ void ctr(const Schedule& s, uint8_t* counter, uint8_t* out, std::size_t blocks) 
     out += kBlockBytes * take;
     blocks -= take;
   }
-  store_be64(counter, c.hi);
-  store_be64(counter + 8, c.lo);
+  c.store(counter);
   secure_wipe(cols, sizeof cols);
   secure_wipe(q, sizeof q);
 }

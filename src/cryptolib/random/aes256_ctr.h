@@ -30,7 +30,7 @@ struct alignas(16) Schedule {
   uint64_t words[8 * (kRounds + 1)];
 };
 
-enum class Path { soft, aesni };
+enum class Path { soft, aesni, vaes };
 
 struct Engine {
   // Expands the kKeyBytes bytes at key into s.
@@ -47,13 +47,18 @@ extern const Engine kSoftEngine;
 #if defined(__x86_64__)
 // The AES-NI path; call it only where aesni_supported() is true.
 extern const Engine kAesNiEngine;
+// The VAES path; call it only where vaes_supported() is true.
+extern const Engine kVaesEngine;
 #endif
 
 // True when the CPU has AES-NI (and the SSSE3 byte shuffle the counter
 // blocks use) and this build has the path.
 bool aesni_supported() noexcept;
+// True when the CPU has that, VAES and AVX2, and the OS saves the 256-bit
+// registers, and this build has the path.
+bool vaes_supported() noexcept;
 
-// "soft" or "aesni".
+// "soft", "aesni" or "vaes".
 const char* name(Path path) noexcept;
 
 // True when this build and this CPU have the path.

@@ -11,6 +11,12 @@ namespace {
 // initialisers of other code that run before this one read it as false and
 // take the soft path, which gives the same bytes.
 const bool kHasAesNi = aesni_supported();
+const bool kHasVaes = vaes_supported();
+
+Path fastest() noexcept {
+  if (kHasVaes) return Path::vaes;
+  return kHasAesNi ? Path::aesni : Path::soft;
+}
 
 // -1: the automatic choice; else the forced Path.
 std::atomic<int> forced{-1};
@@ -23,6 +29,8 @@ const char* name(Path path) noexcept {
       return "soft";
     case Path::aesni:
       return "aesni";
+    case Path::vaes:
+      return "vaes";
   }
   return "?";
 }
@@ -33,6 +41,8 @@ bool available(Path path) noexcept {
       return true;
     case Path::aesni:
       return kHasAesNi;
+    case Path::vaes:
+      return kHasVaes;
   }
   return false;
 }
@@ -40,6 +50,7 @@ bool available(Path path) noexcept {
 const Engine& engine(Path path) noexcept {
 #if defined(__x86_64__)
   if (path == Path::aesni) return kAesNiEngine;
+  if (path == Path::vaes) return kVaesEngine;
 #else
   (void)path;
 #endif
@@ -49,7 +60,7 @@ const Engine& engine(Path path) noexcept {
 const Engine& chosen() noexcept {
   const int f = forced.load(std::memory_order_relaxed);
   if (f >= 0) return engine(static_cast<Path>(f));
-  return engine(kHasAesNi ? Path::aesni : Path::soft);
+  return engine(fastest());
 }
 
 bool force(std::optional<Path> path) noexcept {
