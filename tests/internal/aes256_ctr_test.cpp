@@ -17,6 +17,7 @@
 
 #include "cryptolib/random/aes256_ctr.h"
 #include "cryptolib/random/random_stream.h"
+#include "support/vaes_stand_in.h"
 #include "support/vectors.h"
 
 namespace {
@@ -61,7 +62,7 @@ class Aes256Path : public ::testing::TestWithParam<Path> {
 // FIPS-197 appendix C.3 (one block: the "counter" is the plaintext) and
 // SP 800-38A F.5.5 (CTR-AES256: four blocks; the key stream is the
 // ciphertext XOR the plaintext).
-TEST_P(Aes256Path, KnownAnswers) {
+void check_known_answers(const aes256::Engine& e) {
   struct Case {
     const char* key;
     const char* counter;
@@ -85,7 +86,7 @@ TEST_P(Aes256Path, KnownAnswers) {
     SCOPED_TRACE(c.key);
     const Bytes key = from_hex(c.key), plain = from_hex(c.plain), cipher = from_hex(c.cipher);
     Bytes counter = from_hex(c.counter);
-    Bytes stream = engine_ctr(engine(), key.data(), counter.data(), plain.size() / 16);
+    Bytes stream = engine_ctr(e, key.data(), counter.data(), plain.size() / 16);
     for (std::size_t i = 0; i < stream.size(); ++i) stream[i] ^= plain[i];
     EXPECT_EQ(to_hex(stream), c.cipher);
     EXPECT_EQ(to_hex(counter), c.next);
@@ -95,7 +96,7 @@ TEST_P(Aes256Path, KnownAnswers) {
 // Random keys and counters against nettle, for every block count up to
 // three passes of eight and around a long run, and counters whose low
 // half carries, whose whole value wraps, or that end just before either.
-TEST_P(Aes256Path, MatchesNettleForRandomKeysAndCounters) {
+void check_against_nettle(const aes256::Engine& e) {
   std::mt19937_64 rng(0x5eed);
   auto random_bytes = [&rng](std::size_t n) {
     Bytes out(n);
@@ -122,11 +123,15 @@ TEST_P(Aes256Path, MatchesNettleForRandomKeysAndCounters) {
       if (kind == 3) counter[7] = 0x00;                     // the high half alone steps
       Bytes theirs = counter;
       const Bytes want = nettle_ctr(key.data(), theirs.data(), blocks);
-      EXPECT_EQ(engine_ctr(engine(), key.data(), counter.data(), blocks), want);
+      EXPECT_EQ(engine_ctr(e, key.data(), counter.data(), blocks), want);
       EXPECT_EQ(counter, theirs);
     }
   }
 }
+
+TEST_P(Aes256Path, KnownAnswers) { check_known_answers(engine()); }
+
+TEST_P(Aes256Path, MatchesNettleForRandomKeysAndCounters) { check_against_nettle(engine()); }
 
 // One schedule serves many calls, each going on from where the last left
 // the counter; the schedule can be expanded again over an old one.
@@ -251,5 +256,38 @@ TEST(Aes256Choice, TheFastestPathIsChosenAndAnUnavailableOneCannotBeForced) {
   }
   EXPECT_EQ(aes256::chosen().path, fastest);
 }
+
+#if defined(__x86_64__)
+// The VAES kernel built on the 128-bit stand-in (support/vaes_stand_in.h),
+// on every CPU with AES-NI, and beside the real VAES path where the CPU
+// has one.
+class Aes256VaesStandIn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!aes256::aesni_supported())
+      GTEST_SKIP() << "this CPU lacks AES-NI, which the stand-in uses";
+  }
+};
+
+TEST_F(Aes256VaesStandIn, KnownAnswers) { check_known_answers(zarvo_test::kVaesStandInEngine); }
+
+TEST_F(Aes256VaesStandIn, MatchesNettleForRandomKeysAndCounters) {
+  check_against_nettle(zarvo_test::kVaesStandInEngine);
+}
+
+TEST_F(Aes256VaesStandIn, MatchesTheHardwarePath) {
+  if (!aes256::available(Path::vaes)) GTEST_SKIP() << "this CPU lacks VAES";
+  std::mt19937_64 rng(0xbeef);
+  for (const std::size_t blocks : {16, 32, 48, 100}) {
+    Bytes key(32), counter(16);
+    for (auto& b : key) b = static_cast<uint8_t>(rng());
+    for (auto& b : counter) b = static_cast<uint8_t>(rng());
+    Bytes theirs = counter;
+    EXPECT_EQ(engine_ctr(zarvo_test::kVaesStandInEngine, key.data(), counter.data(), blocks),
+              engine_ctr(aes256::kVaesEngine, key.data(), theirs.data(), blocks));
+    EXPECT_EQ(counter, theirs);
+  }
+}
+#endif
 
 }  // namespace

@@ -1,11 +1,16 @@
 // The 128-bit big-endian counter of the random streams' counter mode, as
 // two 64-bit halves, for every path of aes256_ctr.h.  The carry from the
 // low half into the high one is computed with logic, never a comparison,
-// so that no branch can come of the (secret) counter.
+// so that no branch can come of the (secret) counter; and each step ends
+// behind an optimisation barrier, so that the compiler cannot turn the
+// counter into the induction variable of a loop and end the loop on a
+// comparison with it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "cryptolib/constant_time.h"
 
 namespace zarvo::aes256 {
 
@@ -24,7 +29,11 @@ struct Counter {
     const uint64_t l = lo + j;
     return {hi + carry(lo, j, l), l};
   }
-  void step(uint64_t j) noexcept { *this = at(j); }
+  void step(uint64_t j) noexcept {
+    const Counter next = at(j);
+    hi = ct::value_barrier(next.hi);
+    lo = ct::value_barrier(next.lo);
+  }
 
   // The carry out of a + b = sum, from the top bits alone.
   static uint64_t carry(uint64_t a, uint64_t b, uint64_t sum) noexcept {
