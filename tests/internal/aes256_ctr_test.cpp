@@ -214,9 +214,9 @@ INSTANTIATE_TEST_SUITE_P(Paths, Aes256Path, ::testing::Values(Path::soft, Path::
                            return std::string(aes256::name(param.param));
                          });
 
-// A stream keyed on one path goes on with that path's schedule when the
-// choice changes under it (a test forcing a path while a thread's stream
-// is keyed), and the bytes are the same whichever path keyed it.
+// The choice of path changing between a stream's requests (a test forcing
+// a path while a thread's stream is keyed) never mixes one path's schedule
+// with another's, and the bytes are the same whichever path serves them.
 TEST(Aes256Choice, StreamKeepsTheEngineThatKeyedIt) {
   uint8_t seed[zarvo::RandomStream::kSeedBytes];
   for (std::size_t i = 0; i < sizeof seed; ++i) seed[i] = static_cast<uint8_t>(3 * i + 1);

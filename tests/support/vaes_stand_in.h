@@ -76,7 +76,8 @@ inline void vaes_stand_in_ctr(const zarvo::aes256::Schedule& s, uint8_t* counter
 
 // The VAES engine built on the stand-in; usable where AES-NI is.
 inline const zarvo::aes256::Engine kVaesStandInEngine = {
-    zarvo::aes256::aesni::set_key, vaes_stand_in_ctr, zarvo::aes256::Path::vaes};
+    zarvo::aes256::aesni::set_key, vaes_stand_in_ctr, zarvo::aes256::aesni::kScheduleBytes,
+    zarvo::aes256::Path::vaes};
 
 }  // namespace zarvo_test
 

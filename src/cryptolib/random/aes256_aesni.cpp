@@ -40,7 +40,7 @@ namespace zarvo::aes256 {
 
 namespace {
 
-static_assert(sizeof(Schedule) >= (kRounds + 1) * sizeof(__m128i), "room for the round keys");
+static_assert(sizeof(Schedule) >= aesni::kScheduleBytes, "room for the round keys");
 
 __m128i* round_keys(Schedule& s) noexcept { return reinterpret_cast<__m128i*>(s.words); }
 const __m128i* round_keys(const Schedule& s) noexcept {
@@ -157,7 +157,7 @@ void aesni::ctr(const Schedule& s, uint8_t* counter, uint8_t* out, std::size_t b
   c.store(counter);
 }
 
-const Engine kAesNiEngine = {aesni::set_key, aesni::ctr, Path::aesni};
+const Engine kAesNiEngine = {aesni::set_key, aesni::ctr, aesni::kScheduleBytes, Path::aesni};
 
 }  // namespace zarvo::aes256
 

@@ -11,6 +11,9 @@
 
 namespace zarvo::aes256::aesni {
 
+// The fifteen round keys.
+inline constexpr std::size_t kScheduleBytes = (kRounds + 1) * kBlockBytes;
+
 // Engine::set_key and Engine::ctr of the AES-NI path: the schedule is the
 // fifteen round keys, 16 bytes each, in order, from the start of s.
 void set_key(Schedule& s, const uint8_t* key) noexcept;

@@ -346,6 +346,6 @@ void ctr(const Schedule& s, uint8_t* counter, uint8_t* out, std::size_t blocks) 
 
 }  // namespace
 
-const Engine kSoftEngine = {set_key, ctr, Path::soft};
+const Engine kSoftEngine = {set_key, ctr, sizeof(Schedule), Path::soft};
 
 }  // namespace zarvo::aes256

@@ -39,6 +39,9 @@ struct Engine {
   // first one `counter` (a 128-bit big-endian number), into out, and steps
   // counter past them (modulo 2^128).  out may not overlap counter.
   void (*ctr)(const Schedule& s, uint8_t* counter, uint8_t* out, std::size_t blocks) noexcept;
+  // How many bytes from the start of a Schedule set_key writes: what a
+  // holder has to wipe.
+  std::size_t schedule_bytes;
   Path path;
 };
 

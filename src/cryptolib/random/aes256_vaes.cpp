@@ -66,7 +66,7 @@ void ctr(const Schedule& s, uint8_t* counter, uint8_t* out, std::size_t blocks) 
 
 }  // namespace
 
-const Engine kVaesEngine = {aesni::set_key, ctr, Path::vaes};
+const Engine kVaesEngine = {aesni::set_key, ctr, aesni::kScheduleBytes, Path::vaes};
 
 }  // namespace zarvo::aes256
 
