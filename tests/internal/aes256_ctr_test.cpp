@@ -54,7 +54,8 @@ class Aes256Path : public ::testing::TestWithParam<Path> {
  protected:
   void SetUp() override {
     if (!aes256::available(GetParam()))
-      GTEST_SKIP() << "this CPU lacks the " << aes256::name(GetParam()) << " path";
+      GTEST_SKIP() << "the " << aes256::name(GetParam())
+                   << " path is not available here (this CPU or this build lacks it)";
   }
   const aes256::Engine& engine() const { return aes256::engine(GetParam()); }
 };
