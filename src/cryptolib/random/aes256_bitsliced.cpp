@@ -276,15 +276,15 @@ void encrypt_planes(const uint64_t* sk, uint64_t* q) noexcept {
   add_round_key(q, sk + kPlanes * kRounds);
 }
 
-// SubWord: the S-box of each byte of w, through the circuit.
-uint32_t sub_word(uint32_t w) noexcept {
-  uint64_t q[kPlanes] = {w, 0, 0, 0, 0, 0, 0, 0};
+// SubWord: the S-box of each byte of w, through the circuit, in the
+// caller's planes q (which it wipes once it is done with them all).
+uint32_t sub_word(uint32_t w, uint64_t* q) noexcept {
+  q[0] = w;
+  for (int i = 1; i < kPlanes; ++i) q[i] = 0;
   transpose(q);
   sub_bytes(q);
   transpose(q);
-  const auto out = static_cast<uint32_t>(q[0]);
-  secure_wipe(q, sizeof q);
-  return out;
+  return static_cast<uint32_t>(q[0]);
 }
 
 // The standard expansion into sixty words (byte 0 of each in its low
@@ -293,14 +293,15 @@ void set_key(Schedule& s, const uint8_t* key) noexcept {
   constexpr int kWords = 4 * (kRounds + 1);
   uint32_t w[kWords];
   for (int i = 0; i < 8; ++i) w[i] = load_le32(key + 4 * i);
+  uint64_t q[kPlanes];
   uint32_t rcon = 1;
   for (int i = 8; i < kWords; ++i) {
     uint32_t t = w[i - 1];
     if (i % 8 == 0) {
-      t = sub_word(t >> 8 | t << 24) ^ rcon;
+      t = sub_word(t >> 8 | t << 24, q) ^ rcon;
       rcon <<= 1;
     } else if (i % 8 == 4) {
-      t = sub_word(t);
+      t = sub_word(t, q);
     }
     w[i] = w[i - 8] ^ t;
   }
@@ -310,6 +311,7 @@ void set_key(Schedule& s, const uint8_t* key) noexcept {
     to_planes(cols, s.words + kPlanes * r);
   }
   secure_wipe(w, sizeof w);
+  secure_wipe(q, sizeof q);
   secure_wipe(cols, sizeof cols);
 }
 
