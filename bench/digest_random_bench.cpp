@@ -176,9 +176,9 @@ void BM_OpenSSL_RAND_bytes(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 #endif
-BENCHMARK(BM_Zarvo_GetRandomBlock)->Arg(32)->Arg(65536);
+BENCHMARK(BM_Zarvo_GetRandomBlock)->Arg(32)->Arg(65536)->Arg(1 << 20);
 #if ZARVO_BENCH_OPENSSL
-BENCHMARK(BM_OpenSSL_RAND_bytes)->Arg(32)->Arg(4096)->Arg(65536);
+BENCHMARK(BM_OpenSSL_RAND_bytes)->Arg(32)->Arg(4096)->Arg(65536)->Arg(1 << 20);
 #endif
 // The same draws from one thread and from eight at once: the rate the whole
 // process gets (bytes over wall time, all threads together).

@@ -43,6 +43,16 @@ inline uint32_t value_barrier(uint32_t x) noexcept {
 #endif
 }
 
+inline uint64_t value_barrier(uint64_t x) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+  __asm__("" : "+r"(x));
+  return x;
+#else
+  volatile uint64_t v = x;
+  return v;
+#endif
+}
+
 // All ones when x is zero.
 inline uint32_t is_zero(uint32_t x) noexcept {
   // The top bit of ~x & (x - 1) is set exactly when x == 0.

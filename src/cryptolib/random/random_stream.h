@@ -4,21 +4,23 @@
 // request the next two counter blocks become the new key (the generator
 // gate), so bytes already handed out cannot be recomputed from the state
 // that remains.  absorb() mixes new seed material into the key through
-// SHA-256.  The stream is plain data: each thread of the library owns one,
-// seeded from the process-wide generator, so drawing takes no lock.
+// SHA-256.  The AES is the library's own (aes256_ctr.h), which indexes no
+// table with the key or the counter.  The stream is plain data: each
+// thread of the library owns one, seeded from the process-wide generator,
+// so drawing takes no lock.
 #pragma once
-
-#include <nettle/aes.h>
 
 #include <cstddef>
 #include <cstdint>
+
+#include "cryptolib/random/aes256_ctr.h"
 
 namespace zarvo {
 
 class RandomStream {
  public:
-  static constexpr std::size_t kKeyBytes = 32;
-  static constexpr std::size_t kSeedBytes = kKeyBytes + AES_BLOCK_SIZE;
+  static constexpr std::size_t kKeyBytes = aes256::kKeyBytes;
+  static constexpr std::size_t kSeedBytes = kKeyBytes + aes256::kBlockBytes;
 
   // Key and starting counter, kSeedBytes bytes.
   void seed(const uint8_t* seed) noexcept;
@@ -35,8 +37,13 @@ class RandomStream {
   void set_key(const uint8_t* key) noexcept;
 
   uint8_t key_[kKeyBytes];
-  uint8_t counter_[AES_BLOCK_SIZE];
-  aes256_ctx aes_;
+  uint8_t counter_[aes256::kBlockBytes];
+  // The engine that expanded key_ into schedule_, or null while it is not
+  // expanded: a new key is expanded when it is first used, and the old
+  // schedule wiped the moment the key changes (the choice of engine may
+  // change between keys only when a test forces a path).
+  const aes256::Engine* engine_ = nullptr;
+  aes256::Schedule schedule_;
 };
 
 }  // namespace zarvo
