@@ -36,14 +36,14 @@ class RandomStream {
  private:
   void set_key(const uint8_t* key) noexcept;
 
-  uint8_t key_[kKeyBytes];
-  uint8_t counter_[aes256::kBlockBytes];
+  uint8_t key_[kKeyBytes] = {};
+  uint8_t counter_[aes256::kBlockBytes] = {};
   // The engine that expanded key_ into schedule_, or null while it is not
   // expanded: a new key is expanded when it is first used, and the old
   // schedule wiped the moment the key changes (the choice of engine may
   // change between keys only when a test forces a path).
   const aes256::Engine* engine_ = nullptr;
-  aes256::Schedule schedule_;
+  aes256::Schedule schedule_ = {};
 };
 
 }  // namespace zarvo

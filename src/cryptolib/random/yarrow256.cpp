@@ -42,7 +42,7 @@ void Yarrow256::seed(const uint8_t* data, std::size_t n) noexcept {
 
 void Yarrow256::fast_reseed() noexcept {
   if (seeded_) {
-    uint8_t blocks[2 * AES_BLOCK_SIZE];
+    uint8_t blocks[2 * aes256::kBlockBytes];
     stream_.keystream(blocks, sizeof blocks);
     sha256_update(&pool_, sizeof blocks, blocks);
     secure_wipe(blocks, sizeof blocks);
@@ -54,7 +54,7 @@ void Yarrow256::fast_reseed() noexcept {
   // The new key with a zero counter, whose first block is the counter to
   // start from.
   stream_.seed(seed);
-  stream_.keystream(seed + RandomStream::kKeyBytes, AES_BLOCK_SIZE);
+  stream_.keystream(seed + RandomStream::kKeyBytes, aes256::kBlockBytes);
   stream_.seed(seed);
   secure_wipe(seed, sizeof seed);
   seeded_ = true;
