@@ -103,26 +103,36 @@ void clear_file_faults() noexcept {
 
 unsigned long file_faults_injected() noexcept { return injected; }
 
-std::FILE* open_file(const char* path, const char* mode) noexcept {
+namespace {
+
+// Whether a stream opened now with mode would carry a fault.
+bool armed(const char* mode) noexcept {
+  const bool writing = mode[0] == 'w';
+  return (writing ? write_limit.load() : read_limit.load()) != kNever ||
+         (writing && close_fails.load());
+}
+
+}  // namespace
+
+std::FILE* open_descriptor(int fd, const char* mode) noexcept {
+  if (!armed(mode)) return ::fdopen(fd, mode);
   const bool writing = mode[0] == 'w';
   const int64_t limit = writing ? write_limit.load() : read_limit.load();
-  const bool fail_on_close = writing && close_fails.load();
-  if (limit == kNever && !fail_on_close) return std::fopen(path, mode);
-
-  const int flags = writing ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY;
-  const int fd = ::open(path, flags | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  auto* cookie = new (std::nothrow) Cookie{fd, limit, fail_on_close};
-  if (cookie == nullptr) {
-    ::close(fd);
-    return nullptr;
-  }
+  auto* cookie = new (std::nothrow) Cookie{fd, limit, writing && close_fails.load()};
+  if (cookie == nullptr) return nullptr;
   const cookie_io_functions_t io{cookie_read, cookie_write, cookie_seek, cookie_close};
   std::FILE* f = fopencookie(cookie, mode, io);
-  if (f == nullptr) {
-    ::close(fd);
-    delete cookie;
-  }
+  if (f == nullptr) delete cookie;
+  return f;
+}
+
+std::FILE* open_file(const char* path, const char* mode) noexcept {
+  if (!armed(mode)) return std::fopen(path, mode);
+  const int flags = mode[0] == 'w' ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY;
+  const int fd = ::open(path, flags | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* f = open_descriptor(fd, mode);
+  if (f == nullptr) ::close(fd);
   return f;
 }
 
@@ -137,5 +147,12 @@ void fail_close() noexcept {}
 void clear_file_faults() noexcept {}
 unsigned long file_faults_injected() noexcept { return 0; }
 std::FILE* open_file(const char* path, const char* mode) noexcept { return std::fopen(path, mode); }
+std::FILE* open_descriptor(int fd, const char* mode) noexcept {
+#if defined(_WIN32)
+  return _fdopen(fd, mode);
+#else
+  return fdopen(fd, mode);
+#endif
+}
 }  // namespace zarvo::fault
 #endif

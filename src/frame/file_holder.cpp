@@ -4,6 +4,12 @@
 #include "frame/file_faults.h"
 #include "frame/velm_exception.h"
 
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace zarvo {
 
 FileHolder::~FileHolder() { close(); }
@@ -15,6 +21,26 @@ void FileHolder::open(const char* path, const char* mode) {
   file_ = std::fopen(path, mode);
 #endif
   if (file_ == nullptr) throw VelmException(code::file);
+}
+
+void FileHolder::open_descriptor(int fd, const char* mode) {
+  close();
+  if (fd < 0) throw VelmException(code::file);
+#if defined(ZARVO_FAULT_INJECTION)
+  file_ = fault::open_descriptor(fd, mode);
+#elif defined(_WIN32)
+  file_ = _fdopen(fd, mode);
+#else
+  file_ = fdopen(fd, mode);
+#endif
+  if (file_ == nullptr) {
+#if defined(_WIN32)
+    _close(fd);
+#else
+    ::close(fd);
+#endif
+    throw VelmException(code::file);
+  }
 }
 
 void FileHolder::adopt(std::FILE* file) noexcept {

@@ -17,6 +17,10 @@ class FileHolder {
 
   // Opens path with mode ("rb", "wb"); raises code 2 on failure.
   void open(const char* path, const char* mode);
+  // Puts a stream with mode over fd, an open CRT descriptor, which then
+  // belongs to this holder.  Raises code 2 when fd is negative or no
+  // stream can be made (the descriptor is then closed).
+  void open_descriptor(int fd, const char* mode);
   // Takes over a stream that is already open (tests hand in streams of
   // their own this way); it is closed like one opened here.
   void adopt(std::FILE* file) noexcept;

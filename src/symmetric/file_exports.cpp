@@ -10,12 +10,12 @@
 // removed: a failed call leaves it as far as it was written.
 //
 // A destination that is the source itself under any name fails with code 2
-// before it is opened, so that the file is left as it was instead of being
-// emptied before it is read.
+// before a byte of it is cut or written, so that the file is left as it
+// was instead of being emptied before it is read (frame/file_pair.h).
 #include "cryptolib/codes.h"
 #include "frame/boundary.h"
 #include "frame/file_holder.h"
-#include "frame/same_file.h"
+#include "frame/file_pair.h"
 #include "frame/scratch.h"
 #include "frame/stream_buffers.h"
 #include "frame/velm_exception.h"
@@ -43,11 +43,8 @@ void transform_file(const char* sourcePath, const char* destinationPath, const c
       [&] { return sourcePath != nullptr && destinationPath != nullptr && keyText != nullptr; },
       [&](CallStatus& status) {
         zarvo::FileHolder source;
-        source.open(sourcePath, "rb");
-        if (zarvo::is_same_file(source.get(), destinationPath))
-          throw VelmException(zarvo::code::file);
         zarvo::FileHolder destination;
-        destination.open(destinationPath, "wb");
+        zarvo::open_file_pair(sourcePath, destinationPath, source, destination);
         zarvo::Base64Key key(keyText);
         zarvo::ScratchBlock chunk(scratchSize);
         zarvo::StreamBuffers buffers{&source, &destination};

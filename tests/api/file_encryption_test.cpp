@@ -16,10 +16,22 @@
 #include "support/vectors.h"
 #include "zarvo.h"
 
+#if !defined(_WIN32)
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+#endif
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 using zarvo_test::read_bytes;
+// Zarvo_EncryptFile and Zarvo_DecryptFile.
+using Export = void (*)(const char*, const char*, const char*, int32_t, int*);
 
 void write_file(const std::string& path, const uint8_t* data, std::size_t n) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -144,6 +156,20 @@ TEST_F(SlowFileEncryption, EveryLengthRoundTrips) {
   }
 }
 
+// The destination is opened without truncation and emptied only once it
+// is known to be another file: a longer file already there is still
+// replaced whole, in both directions.
+TEST_F(FileEncryption, ALongerDestinationIsReplacedWhole) {
+  const Bytes data = random_bytes(1000, 16);
+  write_file(plain_, data);
+  write_file(sealed_, random_bytes(5000, 17));
+  ASSERT_EQ(encrypt(plain_, sealed_, key_), ZARVO_OK);
+  EXPECT_EQ(read_bytes(sealed_).size(), 1001u);
+  write_file(opened_, random_bytes(5000, 18));
+  ASSERT_EQ(decrypt(sealed_, opened_, key_), ZARVO_OK);
+  EXPECT_EQ(read_bytes(opened_), data);
+}
+
 TEST_F(FileEncryption, SameFileTwiceGivesSameLengthAndPadCount) {
   const Bytes data = random_bytes(1003, 3);
   write_file(plain_, data);
@@ -239,7 +265,6 @@ TEST_F(FileEncryption, KeyDecodingToNothingGivesCode5AndEmptyDestination) {
 
 TEST_F(FileEncryption, NullArgumentsGiveCode3AndTouchNothing) {
   write_file(plain_, random_bytes(10, 11));
-  using Export = void (*)(const char*, const char*, const char*, int32_t, int*);
   for (Export f : {Export{Zarvo_EncryptFile}, Export{Zarvo_DecryptFile}}) {
     int error = -1;
     f(nullptr, sealed_.c_str(), key_.c_str(), 0, &error);
@@ -293,6 +318,52 @@ TEST_F(FileEncryption, FullDeviceAsDestinationGivesCode2) {
 TEST_F(FileEncryption, NullDeviceAsSourceAndDestination) {
   EXPECT_EQ(encrypt("/dev/null", "/dev/null", key_), ZARVO_OK);
   EXPECT_EQ(decrypt("/dev/null", "/dev/null", key_), ZARVO_OK);
+}
+
+// One FIFO as both ends: reading it waits for a writer and writing it
+// for a reader, so a call that opened either end would wait for itself
+// forever.  Each call runs in a child process that is killed after 30
+// seconds, so that a call that hangs fails the test instead of hanging it.
+// The FIFO is named three ways; each call gives code 2 at once and the
+// FIFO stays a FIFO.
+int code_in_child(Export f, const std::string& from, const std::string& to,
+                  const std::string& key) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    int error = -1;
+    f(from.c_str(), to.c_str(), key.c_str(), 0, &error);
+    _exit(error >= 0 && error < 256 ? error : 255);
+  }
+  int status = 0;
+  for (int waited = 0; waited < 3000; ++waited) {
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (done < 0) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return -2;  // still waiting after 30 seconds
+}
+
+TEST_F(FileEncryption, OneFifoAsSourceAndDestinationGivesCode2AtOnce) {
+  const std::string fifo = file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink(fifo, file("symlink"));
+  std::error_code failed;
+  std::filesystem::create_hard_link(fifo, file("hardlink"), failed);
+  for (const std::string& other : {fifo, file("symlink"), file("hardlink")}) {
+    if (other == file("hardlink") && failed) continue;  // no hard links here
+    for (Export f : {Export{Zarvo_EncryptFile}, Export{Zarvo_DecryptFile}}) {
+      SCOPED_TRACE(other + (f == Zarvo_EncryptFile ? ": encrypt" : ": decrypt"));
+      EXPECT_EQ(code_in_child(f, fifo, other, key_), ZARVO_E_FILE) << "-2: it hung";
+      EXPECT_EQ(code_in_child(f, other, fifo, key_), ZARVO_E_FILE) << "-2: it hung";
+    }
+  }
+  struct stat st {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 // A directory opens for reading but every read fails: the writer still

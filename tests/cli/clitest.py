@@ -58,7 +58,7 @@ class ToolCase(unittest.TestCase):
         with open(self.path(name), "rb") as f:
             return f.read()
 
-    def zarvo(self, *args, input=b"", env=None, umask=None, stdout=subprocess.PIPE):
+    def zarvo(self, *args, input=b"", env=None, umask=None, stdout=subprocess.PIPE, timeout=300):
         environment = {k: v for k, v in os.environ.items() if k != "ZARVO_KEY"}
         environment.update(env or {})
 
@@ -74,7 +74,7 @@ class ToolCase(unittest.TestCase):
             env=environment,
             cwd=self.dir,
             preexec_fn=before,
-            timeout=300,
+            timeout=timeout,
         )
 
     def ok(self, *args, **kw):

@@ -55,6 +55,45 @@ class OutputKindsTest(ToolCase):
         self.assertTrue(stat.S_ISFIFO(os.lstat(self.path("fifo")).st_mode))
         self.assertOnlyFiles("k", "plain", "fifo", "sealed")
 
+    def test_one_fifo_as_input_and_output_is_refused_at_once(self):
+        # Opening a FIFO waits for its other end, so a command that were
+        # both ends would wait for itself forever.  Every command with an
+        # input and an output refuses before it opens either, by whatever
+        # names it gets the FIFO; the short timeout turns a hang into a
+        # failure.
+        os.mkfifo(self.path("fifo"))
+        os.symlink("fifo", self.path("link"))
+        commands = (["encrypt", "-k", "k"], ["decrypt", "-k", "k"], ["base64"], ["base64", "-d"],
+                    ["seal", "-p", "k"], ["open", "-s", "k"], ["sign", "-s", "k"])
+        for command in commands:
+            for source, target in (("fifo", "fifo"), ("fifo", "link"), ("link", "fifo")):
+                with self.subTest(command=command, source=source, target=target):
+                    result = self.fails(2, *command, source, "-o", target, timeout=30)
+                    self.assertIn(f"{source}: a FIFO cannot be both the input and the output"
+                                  .encode(), result.stderr)
+                    if source != target:
+                        self.assertIn(f"({target} is the same file)".encode(), result.stderr)
+        # Standard input open on the FIFO, the output named.
+        end = os.open(self.path("fifo"), os.O_RDWR)  # opens at once: both ends
+        try:
+            result = subprocess.run([clitest.TOOL, "encrypt", "-k", "k", "-o", "link"],
+                                    stdin=end, capture_output=True, cwd=self.dir, timeout=30)
+        finally:
+            os.close(end)
+        self.assertEqual(result.returncode, 2, result.stderr)
+        self.assertIn(b"standard input: a FIFO cannot be both the input and the output",
+                      result.stderr)
+        self.assertTrue(stat.S_ISFIFO(os.lstat(self.path("fifo")).st_mode))
+        self.assertOnlyFiles("k", "plain", "fifo", "link")
+
+    def test_one_regular_file_as_input_and_output_is_replaced_by_the_result(self):
+        # The output is written under no name and takes the input's name
+        # only when complete, so the input is read whole first.
+        self.ok("encrypt", "-k", "k", "plain", "-o", "plain", "-f")
+        self.ok("decrypt", "-k", "k", "plain", "-o", "plain", "-f")
+        self.assertEqual(self.read("plain"), DATA)
+        self.assertOnlyFiles("k", "plain")
+
     def test_a_device_is_written_in_place_and_stays_a_device(self):
         if os.geteuid() != 0:
             self.skipTest("skipped: mknod of a character device needs root")

@@ -95,6 +95,7 @@ void decode(const Base64Options& options, Output& out) {
 }
 
 int run_base64(const Base64Options& options) {
+  refuse_input_as_output(options.input, options.output);
   Output out(options.output, Visibility::normal, options.force);
   if (options.decode)
     decode(options, out);

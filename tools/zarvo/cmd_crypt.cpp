@@ -82,6 +82,7 @@ int run_crypt(const CryptOptions& options, const Globals& globals) {
   const std::string command = options.encrypt ? "encrypt" : "decrypt";
   const std::string label = options.encrypt ? "encrypting" : "decrypting";
   refuse_binary_on_terminal(options.output);
+  refuse_input_as_output(options.input, options.output);
   Secret key = load_key(options, command);
   Input in(options.input);
   if (!options.encrypt) check_encrypted_file(in);

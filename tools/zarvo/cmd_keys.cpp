@@ -59,6 +59,7 @@ struct SealOptions {
 int run_seal(const SealOptions& options) {
   if (is_stdio(options.key_file) && is_stdio(options.input))
     throw UsageError("the key and the data cannot both come from standard input");
+  refuse_input_as_output(options.input, options.output);
   if (options.seal) {
     const std::string key = read_public_key(options.key_file);
     std::vector<uint8_t> message = read_input(options.input, kTextLimit);
@@ -96,6 +97,7 @@ struct SignOptions {
 int run_sign(const SignOptions& options) {
   if (is_stdio(options.key_file) && is_stdio(options.input))
     throw UsageError("the key and the data cannot both come from standard input");
+  refuse_input_as_output(options.input, options.output);
   const Secret key = read_private_key("sign", options.key_file);
   Output out(options.output, Visibility::normal, options.force);
   out.write(encrypt_hash(digest_of(options.input, options.digest), key) + "\n");

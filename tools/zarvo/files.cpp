@@ -444,4 +444,22 @@ void refuse_binary_on_terminal(const std::string& target) {
     throw UsageError("refusing to write binary data to a terminal (use -o FILE)");
 }
 
+void refuse_input_as_output(const std::string& input, const std::string& output) {
+  // stat and fstat open nothing: a FIFO is looked at without waiting.
+  auto identify = [](const std::string& name, int stdio_fd, struct stat& st) {
+    return is_stdio(name) ? ::fstat(stdio_fd, &st) == 0 : ::stat(name.c_str(), &st) == 0;
+  };
+  struct stat in {};
+  struct stat out {};
+  if (!identify(input, STDIN_FILENO, in) || !identify(output, STDOUT_FILENO, out)) return;
+  if (in.st_dev != out.st_dev || in.st_ino != out.st_ino) return;
+  if (!S_ISFIFO(in.st_mode) && !S_ISBLK(in.st_mode)) return;
+  const std::string kind = S_ISFIFO(in.st_mode) ? "a FIFO" : "a device";
+  const std::string in_name = is_stdio(input) ? "standard input" : input;
+  const std::string out_name = is_stdio(output) ? "standard output" : output;
+  std::string message = in_name + ": " + kind + " cannot be both the input and the output";
+  if (out_name != in_name) message += " (" + out_name + " is the same file)";
+  throw UsageError(message);
+}
+
 }  // namespace zarvo_cli

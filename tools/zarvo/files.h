@@ -159,6 +159,14 @@ void write_stdout(const std::string& text);
 // Refuses raw binary output on a terminal.
 void refuse_binary_on_terminal(const std::string& target);
 
+// Refuses, before either is opened, an input and an output ("-": standard
+// input, standard output) that are one FIFO or one block device, by any
+// names.  Opening a FIFO waits for its other end, so a command that is
+// both ends would wait for itself forever; a device would be overwritten
+// as it is read.  A regular file may be both (the output replaces it only
+// when complete), and so may a character device such as /dev/null.
+void refuse_input_as_output(const std::string& input, const std::string& output);
+
 // "path: No such file or directory"
 std::string errno_message(const std::string& what);
 
