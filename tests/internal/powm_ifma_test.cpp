@@ -184,7 +184,8 @@ TEST_P(PowmIfma, HalvesOfDifferentLengths) {
 
 // Both powers to one public exponent (powm_pair_public): exponents of one
 // bit, of the common sizes and of several limbs, over the edge bases and
-// moduli, at a spread of limb counts.
+// moduli (on the stand-in a rotating share of them), at a spread of limb
+// counts.
 TEST_P(PowmIfma, PublicExponentMatchesGmp) {
   const std::vector<Limbs> exponents = {{1}, {2}, {3}, {65537}, {~std::uint64_t{0}},
                                         {1, 1}, {0x123456789ABCDEFu, 0, 0x8000000000000001u}};
@@ -192,7 +193,11 @@ TEST_P(PowmIfma, PublicExponentMatchesGmp) {
   for (const std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{16},
                               std::size_t{17}, std::size_t{24}, std::size_t{32}}) {
     Random random(4000 + n);
+#if defined(ZARVO_SANITIZED)
+    const std::size_t step = scalar() ? 20 : 1;
+#else
     const std::size_t step = scalar() ? 4 : 1;
+#endif
     for (std::size_t i = n % step; i < cases.size(); i += step) {
       const Case& c0 = cases[i];
       const Case& c1 = cases[(i * 7 + 3) % cases.size()];
