@@ -33,7 +33,7 @@ namespace zarvo_test {
 // One build of the kernel, as a test parameter.
 struct IfmaKernel {
   const char* name;  // the test name's suffix
-  bool scalar;       // the stand-in, some 20 times slower: the tests run fewer of its cases
+  bool scalar;       // the stand-in, some 30 times slower: the tests run fewer of its cases
   bool (*runs_here)() noexcept;
   decltype(&zarvo::rsa::ifma::powm_pair) powm_pair;
   decltype(&zarvo::rsa::ifma::powm_pair_public) powm_pair_public;

@@ -73,6 +73,25 @@ inline void check_aligned(const void* p) noexcept {
   if (reinterpret_cast<std::uintptr_t>(p) % 64 != 0) __builtin_trap();
 }
 
+// The vector whose lane j is f(j): the one loop over the lanes, unrolled so
+// that the optimiser keeps the lanes in registers.
+template <typename F>
+inline __m512i each_lane(F f) noexcept {
+  __m512i r;
+#pragma GCC unroll 8
+  for (int j = 0; j < 8; ++j) r.lane[j] = f(j);
+  return r;
+}
+
+// The mask whose bit j is f(j), f giving 0 or 1.
+template <typename F>
+inline __mmask8 each_lane_bit(F f) noexcept {
+  u64 k = 0;
+#pragma GCC unroll 8
+  for (int j = 0; j < 8; ++j) k |= f(j) << j;
+  return static_cast<__mmask8>(k);
+}
+
 }  // namespace detail
 
 // vpxorq zmm, zmm, zmm: every lane zero.
@@ -80,9 +99,7 @@ inline __m512i _mm512_setzero_si512() noexcept { return __m512i{}; }
 
 // vpbroadcastq zmm, r64: x in every lane.
 inline __m512i _mm512_set1_epi64(long long x) noexcept {
-  __m512i r;
-  for (int j = 0; j < 8; ++j) r.lane[j] = static_cast<u64>(x);
-  return r;
+  return detail::each_lane([&](int) { return static_cast<u64>(x); });
 }
 
 // vmovdqa64 zmm, m512: 64 bytes from a 64-byte aligned address.
@@ -94,144 +111,117 @@ inline __m512i _mm512_load_si512(const void* p) noexcept {
 }
 
 // vmovdqa64 m512, zmm: 64 bytes to a 64-byte aligned address.
-inline void _mm512_store_si512(void* p, __m512i a) noexcept {
+inline void _mm512_store_si512(void* p, const __m512i& a) noexcept {
   detail::check_aligned(p);
   std::memcpy(p, a.lane, sizeof a.lane);
 }
 
 // No instruction: the low xmm of a zmm, lanes 0 and 1.
-inline __m128i _mm512_castsi512_si128(__m512i a) noexcept {
+inline __m128i _mm512_castsi512_si128(const __m512i& a) noexcept {
   return __m128i{{a.lane[0], a.lane[1]}};
 }
 
 // vpbroadcastq zmm, xmm: lane 0 of a in every lane.
-inline __m512i _mm512_broadcastq_epi64(__m128i a) noexcept {
-  __m512i r;
-  for (int j = 0; j < 8; ++j) r.lane[j] = a.lane[0];
-  return r;
+inline __m512i _mm512_broadcastq_epi64(const __m128i& a) noexcept {
+  return detail::each_lane([&](int) { return a.lane[0]; });
 }
 
 // vpaddq zmm, zmm, zmm: lane by lane a + b, modulo 2^64.
-inline __m512i _mm512_add_epi64(__m512i a, __m512i b) noexcept {
-  __m512i r;
-  for (int j = 0; j < 8; ++j) r.lane[j] = a.lane[j] + b.lane[j];
-  return r;
+inline __m512i _mm512_add_epi64(const __m512i& a, const __m512i& b) noexcept {
+  return detail::each_lane([&](int j) { return a.lane[j] + b.lane[j]; });
 }
 
 // vpaddq zmm {k}, zmm, zmm: a + b in the lanes k selects, src in the others.
-inline __m512i _mm512_mask_add_epi64(__m512i src, __mmask8 k, __m512i a, __m512i b) noexcept {
-  __m512i r;
-  for (int j = 0; j < 8; ++j) {
+inline __m512i _mm512_mask_add_epi64(const __m512i& src, __mmask8 k, const __m512i& a,
+                                     const __m512i& b) noexcept {
+  return detail::each_lane([&](int j) {
     const u64 take = detail::lane_mask(k, j);
-    r.lane[j] = ((a.lane[j] + b.lane[j]) & take) | (src.lane[j] & ~take);
-  }
-  return r;
+    return ((a.lane[j] + b.lane[j]) & take) | (src.lane[j] & ~take);
+  });
 }
 
 // vpsubq zmm, zmm, zmm: lane by lane a - b, modulo 2^64.
-inline __m512i _mm512_sub_epi64(__m512i a, __m512i b) noexcept {
-  __m512i r;
-  for (int j = 0; j < 8; ++j) r.lane[j] = a.lane[j] - b.lane[j];
-  return r;
+inline __m512i _mm512_sub_epi64(const __m512i& a, const __m512i& b) noexcept {
+  return detail::each_lane([&](int j) { return a.lane[j] - b.lane[j]; });
 }
 
 // vpandq zmm, zmm, zmm: a & b.
-inline __m512i _mm512_and_si512(__m512i a, __m512i b) noexcept {
-  __m512i r;
-  for (int j = 0; j < 8; ++j) r.lane[j] = a.lane[j] & b.lane[j];
-  return r;
+inline __m512i _mm512_and_si512(const __m512i& a, const __m512i& b) noexcept {
+  return detail::each_lane([&](int j) { return a.lane[j] & b.lane[j]; });
 }
 
 // vpandnq zmm, zmm, zmm: ~a & b.
-inline __m512i _mm512_andnot_si512(__m512i a, __m512i b) noexcept {
-  __m512i r;
-  for (int j = 0; j < 8; ++j) r.lane[j] = ~a.lane[j] & b.lane[j];
-  return r;
+inline __m512i _mm512_andnot_si512(const __m512i& a, const __m512i& b) noexcept {
+  return detail::each_lane([&](int j) { return ~a.lane[j] & b.lane[j]; });
 }
 
 // vporq zmm, zmm, zmm: a | b.
-inline __m512i _mm512_or_si512(__m512i a, __m512i b) noexcept {
-  __m512i r;
-  for (int j = 0; j < 8; ++j) r.lane[j] = a.lane[j] | b.lane[j];
-  return r;
+inline __m512i _mm512_or_si512(const __m512i& a, const __m512i& b) noexcept {
+  return detail::each_lane([&](int j) { return a.lane[j] | b.lane[j]; });
 }
 
 // vpxorq zmm, zmm, zmm: a ^ b.
-inline __m512i _mm512_xor_si512(__m512i a, __m512i b) noexcept {
-  __m512i r;
-  for (int j = 0; j < 8; ++j) r.lane[j] = a.lane[j] ^ b.lane[j];
-  return r;
+inline __m512i _mm512_xor_si512(const __m512i& a, const __m512i& b) noexcept {
+  return detail::each_lane([&](int j) { return a.lane[j] ^ b.lane[j]; });
 }
 
 // vpsrlq zmm, zmm, imm8: each lane shifted right logically by imm; by
 // more than 63, zero.
-inline __m512i _mm512_srli_epi64(__m512i a, unsigned imm) noexcept {
-  __m512i r;
-  for (int j = 0; j < 8; ++j) r.lane[j] = imm > 63 ? 0 : a.lane[j] >> imm;
-  return r;
+inline __m512i _mm512_srli_epi64(const __m512i& a, unsigned imm) noexcept {
+  return detail::each_lane([&](int j) { return imm > 63 ? 0 : a.lane[j] >> imm; });
 }
 
 // vpsrlq zmm {k}{z}, zmm, imm8: as _mm512_srli_epi64 in the lanes k
 // selects, zero in the others.
-inline __m512i _mm512_maskz_srli_epi64(__mmask8 k, __m512i a, unsigned imm) noexcept {
-  const __m512i shifted = _mm512_srli_epi64(a, imm);
-  __m512i r;
-  for (int j = 0; j < 8; ++j) r.lane[j] = shifted.lane[j] & detail::lane_mask(k, j);
-  return r;
+inline __m512i _mm512_maskz_srli_epi64(__mmask8 k, const __m512i& a, unsigned imm) noexcept {
+  return detail::each_lane(
+      [&](int j) { return (imm > 63 ? 0 : a.lane[j] >> imm) & detail::lane_mask(k, j); });
 }
 
 // vpsraq zmm, zmm, imm8: each lane shifted right arithmetically by imm; by
 // more than 63, every bit a copy of the sign.
-inline __m512i _mm512_srai_epi64(__m512i a, unsigned imm) noexcept {
+inline __m512i _mm512_srai_epi64(const __m512i& a, unsigned imm) noexcept {
   const unsigned s = imm > 63 ? 63 : imm;
-  __m512i r;
-  for (int j = 0; j < 8; ++j)
-    r.lane[j] = static_cast<u64>(static_cast<std::int64_t>(a.lane[j]) >> s);
-  return r;
+  return detail::each_lane(
+      [&](int j) { return static_cast<u64>(static_cast<std::int64_t>(a.lane[j]) >> s); });
 }
 
 // valignq zmm, zmm, zmm, imm8: a above b as one 16-lane number, shifted
 // down by imm % 8 lanes, its low eight lanes.
-inline __m512i _mm512_alignr_epi64(__m512i a, __m512i b, int imm) noexcept {
+inline __m512i _mm512_alignr_epi64(const __m512i& a, const __m512i& b, int imm) noexcept {
   const int s = imm & 7;
-  __m512i r;
-  for (int j = 0; j < 8; ++j) r.lane[j] = j + s < 8 ? b.lane[j + s] : a.lane[j + s - 8];
-  return r;
+  return detail::each_lane([&](int j) { return j + s < 8 ? b.lane[j + s] : a.lane[j + s - 8]; });
 }
 
 // vpcmpuq k, zmm, zmm, 0 (equal): bit j set when lane j of a equals lane j
 // of b.
-inline __mmask8 _mm512_cmpeq_epu64_mask(__m512i a, __m512i b) noexcept {
-  u64 k = 0;
-  for (int j = 0; j < 8; ++j) k |= detail::equal(a.lane[j], b.lane[j]) << j;
-  return static_cast<__mmask8>(k);
+inline __mmask8 _mm512_cmpeq_epu64_mask(const __m512i& a, const __m512i& b) noexcept {
+  return detail::each_lane_bit([&](int j) { return detail::equal(a.lane[j], b.lane[j]); });
 }
 
 // vpcmpuq k, zmm, zmm, 6 (not less or equal): bit j set when lane j of a
 // is above lane j of b, unsigned.
-inline __mmask8 _mm512_cmpgt_epu64_mask(__m512i a, __m512i b) noexcept {
-  u64 k = 0;
-  for (int j = 0; j < 8; ++j) k |= detail::greater(a.lane[j], b.lane[j]) << j;
-  return static_cast<__mmask8>(k);
+inline __mmask8 _mm512_cmpgt_epu64_mask(const __m512i& a, const __m512i& b) noexcept {
+  return detail::each_lane_bit([&](int j) { return detail::greater(a.lane[j], b.lane[j]); });
 }
 
 // vpmadd52luq zmm, zmm, zmm: a plus the low 52 bits of the product of the
 // low 52 bits of b and of c, modulo 2^64.
-inline __m512i _mm512_madd52lo_epu64(__m512i a, __m512i b, __m512i c) noexcept {
+inline __m512i _mm512_madd52lo_epu64(const __m512i& a, const __m512i& b,
+                                     const __m512i& c) noexcept {
   constexpr u64 kLow52 = (u64{1} << 52) - 1;
-  __m512i r;
-  for (int j = 0; j < 8; ++j)
-    r.lane[j] = a.lane[j] + (static_cast<u64>(detail::product52(b.lane[j], c.lane[j])) & kLow52);
-  return r;
+  return detail::each_lane([&](int j) {
+    return a.lane[j] + (static_cast<u64>(detail::product52(b.lane[j], c.lane[j])) & kLow52);
+  });
 }
 
 // vpmadd52huq zmm, zmm, zmm: a plus bits 52 to 103 of the product of the
 // low 52 bits of b and of c, modulo 2^64.
-inline __m512i _mm512_madd52hi_epu64(__m512i a, __m512i b, __m512i c) noexcept {
-  __m512i r;
-  for (int j = 0; j < 8; ++j)
-    r.lane[j] = a.lane[j] + static_cast<u64>(detail::product52(b.lane[j], c.lane[j]) >> 52);
-  return r;
+inline __m512i _mm512_madd52hi_epu64(const __m512i& a, const __m512i& b,
+                                     const __m512i& c) noexcept {
+  return detail::each_lane([&](int j) {
+    return a.lane[j] + static_cast<u64>(detail::product52(b.lane[j], c.lane[j]) >> 52);
+  });
 }
 
 // sbb: *out = a - b - borrow_in, modulo 2^64, and the borrow out.  As the
