@@ -5,8 +5,9 @@
 // follows is the kernel's control flow and its addresses.  Bases,
 // exponents and moduli are undefined; only the limb count is public.  One
 // size for each vector count the kernel is instantiated for (1 to 5
-// vectors of eight digits), the second half's modulus a limb short (or, at
-// one limb, a bit short), as the engine pads a shorter half.
+// vectors of eight digits), the larger ones the halves of 2048-, 3072- and
+// 4096-bit keys, the second half's modulus a limb short (or, at one limb,
+// a bit short), as the engine pads a shorter half.
 #include <gtest/gtest.h>
 #include <valgrind/memcheck.h>
 
@@ -27,7 +28,7 @@ using namespace zarvo_test::ifma_cases;
 void hide(Limbs& x) { VALGRIND_MAKE_MEM_UNDEFINED(x.data(), x.size() * sizeof x[0]); }
 void show(Limbs& x) { VALGRIND_MAKE_MEM_DEFINED(x.data(), x.size() * sizeof x[0]); }
 
-constexpr std::size_t kSizes[] = {1, 7, 13, 20, 26};
+constexpr std::size_t kSizes[] = {1, 7, 16, 24, 32};
 
 TEST(ConstantTimeIfmaStandIn, PowersWithEverythingSecret) {
   const zarvo_test::IfmaKernel& kernel = zarvo_test::kIfmaStandIn;

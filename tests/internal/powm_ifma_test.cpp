@@ -46,7 +46,7 @@ class PowmIfma : public ::testing::TestWithParam<IfmaKernel> {
 #if defined(ZARVO_SANITIZED)
     return n <= 7 ? 5 : n <= 12 ? 20 : 40;
 #else
-    return n <= 12 ? 1 : 10;
+    return n <= 12 ? 1 : 5;
 #endif
   }
   // Both halves through the kernel under test, each checked against
@@ -98,7 +98,7 @@ TEST_P(PowmIfma, MatchesGmpForRandomFullSizeOperands) {
 #if defined(ZARVO_SANITIZED)
   const int rounds = scalar() ? 1 : 2;
 #else
-  const int rounds = scalar() ? 4 : 20;
+  const int rounds = scalar() ? 8 : 20;
 #endif
   for (const std::size_t n : {std::size_t{16}, std::size_t{24}, std::size_t{32}}) {
     Random random(1000 + n);
@@ -113,14 +113,14 @@ TEST_P(PowmIfma, MatchesGmpForRandomFullSizeOperands) {
 }
 
 // The bit lengths k that the stand-in takes past two limbs: the ends of
-// the first two limbs and of the last, and every 97th (a prime: its
+// the first two limbs and of the last, and every 37th (a prime: its
 // multiples fall at every offset in a limb and in a digit), or under a
 // sanitizer every 331st.
 bool sampled(std::size_t k, std::size_t n) {
 #if defined(ZARVO_SANITIZED)
   constexpr std::size_t kEvery = 331;
 #else
-  constexpr std::size_t kEvery = 97;
+  constexpr std::size_t kEvery = 37;
 #endif
   return k < 4 || (k >= 63 && k <= 65) || (k >= 127 && k <= 129) || k + 3 >= 64 * n ||
          k % kEvery == 0;
@@ -196,7 +196,7 @@ TEST_P(PowmIfma, PublicExponentMatchesGmp) {
 #if defined(ZARVO_SANITIZED)
     const std::size_t step = scalar() ? 20 : 1;
 #else
-    const std::size_t step = scalar() ? 4 : 1;
+    const std::size_t step = scalar() ? 2 : 1;
 #endif
     for (std::size_t i = n % step; i < cases.size(); i += step) {
       const Case& c0 = cases[i];
