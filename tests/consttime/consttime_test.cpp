@@ -278,9 +278,9 @@ TEST(ConstantTime, Signing) {
 }
 
 // The Montgomery engine on each path that valgrind can run (it has no
-// AVX-512, so the IFMA path is left to the differential test on hardware
-// that has it), at the written-out sizes and one that is not: bases,
-// exponents and moduli all undefined, only the limb count public.
+// AVX-512: the IFMA kernel is checked on its scalar stand-in instead, in
+// ifma_stand_in_test.cpp), at the written-out sizes and one that is not:
+// bases, exponents and moduli all undefined, only the limb count public.
 namespace {
 
 namespace powm = zarvo::rsa::powm;

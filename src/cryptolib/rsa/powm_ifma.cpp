@@ -26,6 +26,11 @@
 
 #include <cpuid.h>
 #include <gmp.h>
+#if defined(ZARVO_IFMA_STAND_IN)
+// A test build: the intrinsics from a scalar stand-in, plain code for the
+// build's own target (tests/ifma/ifma_stand_in.h).
+#include ZARVO_IFMA_STAND_IN
+#else
 // GCC 12 warns inside its own intrinsics, where they start from an
 // undefined vector (_mm512_undefined_epi32 initialises it from itself).
 #if defined(__GNUC__) && !defined(__clang__)
@@ -33,10 +38,11 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 #include <immintrin.h>
+#endif
 
 #include "frame/secure_wipe.h"
 
-namespace zarvo::rsa::ifma {
+namespace zarvo::rsa::ZARVO_IFMA_NAMESPACE {
 
 bool supported() noexcept {
   unsigned a = 0, b = 0, c = 0, d = 0;
@@ -52,20 +58,21 @@ bool supported() noexcept {
   return (b & (kAvx512f | kAvx512ifma)) == (kAvx512f | kAvx512ifma);
 }
 
-}  // namespace zarvo::rsa::ifma
+}  // namespace zarvo::rsa::ZARVO_IFMA_NAMESPACE
 
 // Everything below runs only once supported() said yes.  Only functions of
 // this file are defined under the target, none from a header, so that no
 // AVX-512 copy of a shared inline function can reach the rest of the
-// library.
-#if defined(__clang__)
+// library.  The stand-in's build keeps the build's own target.
+#if defined(ZARVO_IFMA_STAND_IN)
+#elif defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx512f,avx512ifma"))), apply_to = function)
 #else
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512ifma")
 #endif
 
-namespace zarvo::rsa::ifma {
+namespace zarvo::rsa::ZARVO_IFMA_NAMESPACE {
 
 static_assert(sizeof(mp_limb_t) == sizeof(std::uint64_t) && GMP_NUMB_BITS == 64,
               "the limbs are GMP's 64-bit limbs");
@@ -586,11 +593,12 @@ void powm_pair_public(u64* r0, const u64* b0, const u64* m0, u64* r1, const u64*
   }
 }
 
-}  // namespace zarvo::rsa::ifma
+}  // namespace zarvo::rsa::ZARVO_IFMA_NAMESPACE
 
 #undef ZARVO_EACH_VECTOR
 
-#if defined(__clang__)
+#if defined(ZARVO_IFMA_STAND_IN)
+#elif defined(__clang__)
 #pragma clang attribute pop
 #else
 #pragma GCC pop_options
@@ -598,7 +606,7 @@ void powm_pair_public(u64* r0, const u64* b0, const u64* m0, u64* r1, const u64*
 
 #else  // not x86-64
 
-namespace zarvo::rsa::ifma {
+namespace zarvo::rsa::ZARVO_IFMA_NAMESPACE {
 
 bool supported() noexcept { return false; }
 
@@ -616,6 +624,6 @@ void powm_pair_public(std::uint64_t*, const std::uint64_t*, const std::uint64_t*
   __builtin_trap();
 }
 
-}  // namespace zarvo::rsa::ifma
+}  // namespace zarvo::rsa::ZARVO_IFMA_NAMESPACE
 
 #endif

@@ -1,7 +1,12 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-namespace zarvo::rsa::ifma {
+// The tests build this kernel a second time, against a scalar stand-in for
+// its intrinsics, into a namespace of its own (tests/ifma/ifma_stand_in.h).
+#if !defined(ZARVO_IFMA_NAMESPACE)
+#define ZARVO_IFMA_NAMESPACE ifma
+#endif
+namespace zarvo::rsa::ZARVO_IFMA_NAMESPACE {
 // True when the CPU and the OS support AVX-512F and AVX-512IFMA
 // (CPUID leaf 7 EBX bits 16 and 21; OSXSAVE and XCR0 bits 1, 2, 5, 6, 7).
 bool supported() noexcept;
@@ -27,4 +32,4 @@ void powm_pair_public(std::uint64_t* r0, const std::uint64_t* b0, const std::uin
                       std::uint64_t* r1, const std::uint64_t* b1, const std::uint64_t* m1,
                       std::size_t n, const std::uint64_t* e, std::size_t en) noexcept;
 
-}  // namespace zarvo::rsa::ifma
+}  // namespace zarvo::rsa::ZARVO_IFMA_NAMESPACE
