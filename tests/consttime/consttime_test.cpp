@@ -20,10 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "consttime/marks.h"
 #include "cryptolib/constant_time.h"
-#include "cryptolib/rsa/powm_engine.h"
 #include "cryptolib/rsa/eme_oaep.h"
 #include "cryptolib/rsa/emsa_type1.h"
+#include "cryptolib/rsa/powm_engine.h"
 #include "cryptolib/rsa/rsa_octets.h"
 #include "cryptolib/tmeganum.h"
 #include "cryptolib/trsa_cipher.h"
@@ -35,31 +36,10 @@
 
 namespace {
 
-template <typename T>
-void secret(T* p, std::size_t n = 1) {
-  VALGRIND_MAKE_MEM_UNDEFINED(p, n * sizeof(T));
-}
-template <typename T>
-void reveal(T* p, std::size_t n = 1) {
-  VALGRIND_MAKE_MEM_DEFINED(p, n * sizeof(T));
-}
-
-// Marks the limbs of a number undefined.  keep_odd leaves the lowest bit
-// defined: the factors and D of every RSA key are odd, and nettle and GMP
-// check that parity before they start.
-void secret(const TMegaNum& x, bool keep_odd = false) {
-  auto* limbs = const_cast<mp_limb_t*>(mpz_limbs_read(x.get()));
-  const std::size_t n = mpz_size(x.get());
-  secret(limbs, n);
-  if (keep_odd && n > 0) {
-    // Validity bits: 0 is defined, 1 undefined, for every bit of the limb.
-    mp_limb_t vbits = ~mp_limb_t{1};
-    VALGRIND_SET_VBITS(limbs, &vbits, sizeof vbits);
-  }
-}
-void reveal(const TMegaNum& x) {
-  reveal(const_cast<mp_limb_t*>(mpz_limbs_read(x.get())), mpz_size(x.get()));
-}
+using consttime::hide_key;
+using consttime::reveal;
+using consttime::secret;
+using consttime::show_key;
 
 // Keys generated once each from the process's generator.  Besides a size
 // of whole limbs, two whose top limb holds a single byte of the block
@@ -75,19 +55,6 @@ const TRSAPrivateKey& key(uint32_t bits = 1024) {
     k = std::make_unique<TRSAPrivateKey>(generator, bits, false, 0.9999, nullptr);
   }
   return *k;
-}
-
-void hide_key(const TRSAPrivateKey& k) {
-  secret(k.D(), true);
-  secret(k.P(), true);
-  secret(k.Q(), true);
-  secret(k.DP());
-  secret(k.DQ());
-  secret(k.QInv());
-}
-
-void show_key(const TRSAPrivateKey& k) {
-  for (const TMegaNum* x : {&k.D(), &k.P(), &k.Q(), &k.DP(), &k.DQ(), &k.QInv()}) reveal(*x);
 }
 
 template <typename F>
@@ -197,7 +164,6 @@ TEST(ConstantTime, Type1Check) {
 TEST(ConstantTime, PrivateKeyOperation) {
   for (uint32_t bits : kKeyBits) {
     const TRSAPrivateKey& k = key(bits);
-    const std::size_t size = k.TamanoModulo();
     std::vector<TMegaNum> inputs(3);
     gmp_randstate_t state;
     gmp_randinit_default(state);
@@ -210,17 +176,8 @@ TEST(ConstantTime, PrivateKeyOperation) {
     mpz_powm(inputs[0].get(), small.get(), k.E().get(), k.N().get());
 
     for (const TMegaNum& x : inputs) {
-      TMegaNum expected;
-      mpz_powm(expected.get(), x.get(), k.D().get(), k.N().get());
-      std::vector<uint8_t> want(size);
-      zarvo::rsa::to_octets(expected.get(), want.data(), size);
-      std::vector<uint8_t> root(size);
-
-      hide_key(k);
-      k.RaizPrivada(x, root.data());
-      show_key(k);
-      reveal(root.data(), size);
-      EXPECT_EQ(root, want) << bits << " bits";
+      const consttime::Roots r = consttime::hidden_root(k, x);
+      EXPECT_EQ(r.got, r.want) << bits << " bits";
     }
   }
 }
@@ -285,45 +242,7 @@ namespace {
 
 namespace powm = zarvo::rsa::powm;
 
-// True when the processor itself (not valgrind's view of it) has every
-// flag named, as the kernel lists them.
-bool host_has(std::initializer_list<const char*> flags) {
-  std::FILE* f = std::fopen("/proc/cpuinfo", "r");
-  if (f == nullptr) return false;
-  char line[8192];
-  std::string list;
-  while (std::fgets(line, sizeof line, f) != nullptr)
-    if (std::strncmp(line, "flags", 5) == 0) {
-      list = std::string(" ") + line;
-      break;
-    }
-  std::fclose(f);
-  for (auto& c : list)
-    if (c == '\t' || c == '\n' || c == ':') c = ' ';
-  for (const char* flag : flags)
-    if (list.find(std::string(" ") + flag + " ") == std::string::npos) return false;
-  return true;
-}
-
-// Forces a path for one case.  valgrind hides ADX from CPUID but runs
-// MULX, ADCX and ADOX, so the MULX path is forced regardless where the
-// processor has it.
-class ForcedPath {
- public:
-  explicit ForcedPath(powm::Path path) : ok_(powm::force(path)) {
-    if (!ok_ && path == powm::Path::mulx && RUNNING_ON_VALGRIND && host_has({"bmi2", "adx"})) {
-      powm::force_unchecked(path);
-      ok_ = true;
-    }
-  }
-  ~ForcedPath() { powm::force(std::nullopt); }
-  ForcedPath(const ForcedPath&) = delete;
-  ForcedPath& operator=(const ForcedPath&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  bool ok_;
-};
+using consttime::ForcedPath;
 
 std::vector<mp_limb_t> random_limbs(gmp_randstate_t state, std::size_t n, const mpz_t below) {
   mpz_t x;
@@ -450,19 +369,10 @@ TEST_P(ConstantTimeEngine, PrivateKeyOperation) {
   if (!forced.ok())
     GTEST_SKIP() << "the " << powm::name(GetParam()) << " path is not available here; skipped";
   const TRSAPrivateKey& k = key();
-  const std::size_t size = k.TamanoModulo();
   TMegaNum x;
   mpz_sub_ui(x.get(), k.N().get(), 99);
-  TMegaNum expected;
-  mpz_powm(expected.get(), x.get(), k.D().get(), k.N().get());
-  std::vector<uint8_t> want(size);
-  zarvo::rsa::to_octets(expected.get(), want.data(), size);
-  std::vector<uint8_t> root(size);
-  hide_key(k);
-  k.RaizPrivada(x, root.data());
-  show_key(k);
-  reveal(root.data(), size);
-  EXPECT_EQ(root, want);
+  const consttime::Roots r = consttime::hidden_root(k, x);
+  EXPECT_EQ(r.got, r.want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ConstantTimeEngine,

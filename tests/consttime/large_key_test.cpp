@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "consttime/key_8192.h"
+#include "consttime/marks.h"
 #include "cryptolib/base64.h"
 #include "cryptolib/rsa/powm_engine.h"
 #include "cryptolib/rsa/rsa_octets.h"
@@ -43,29 +44,8 @@ const TRSAPrivateKey& key_8192() {
   return *key;
 }
 
-// Every limb of x undefined; keep_odd leaves its lowest bit defined (the
-// factors and D of every RSA key are odd, and GMP checks that parity).
-void hide(const TMegaNum& x, bool keep_odd = false) {
-  auto* limbs = const_cast<mp_limb_t*>(mpz_limbs_read(x.get()));
-  VALGRIND_MAKE_MEM_UNDEFINED(limbs, mpz_size(x.get()) * sizeof(mp_limb_t));
-  if (keep_odd) {
-    const mp_limb_t vbits = ~mp_limb_t{1};
-    VALGRIND_SET_VBITS(limbs, &vbits, sizeof vbits);
-  }
-}
-
-void show(const TMegaNum& x) {
-  VALGRIND_MAKE_MEM_DEFINED(mpz_limbs_read(x.get()), mpz_size(x.get()) * sizeof(mp_limb_t));
-}
-
-void hide_key(const TRSAPrivateKey& k) {
-  for (const TMegaNum* x : {&k.D(), &k.P(), &k.Q()}) hide(*x, true);
-  for (const TMegaNum* x : {&k.DP(), &k.DQ(), &k.QInv()}) hide(*x);
-}
-
-void show_key(const TRSAPrivateKey& k) {
-  for (const TMegaNum* x : {&k.D(), &k.P(), &k.Q(), &k.DP(), &k.DQ(), &k.QInv()}) show(*x);
-}
+using consttime::hide_key;
+using consttime::show_key;
 
 // On GMP's path, which the halves of this key take on a CPU without
 // MULX and ADX, and which is the one that calls mpn_sec_powm.
@@ -76,19 +56,10 @@ TEST(ConstantTimeLargeKey, PrivateOperationWithHalvesOf64Limbs) {
   ASSERT_EQ(mpz_size(k.Q().get()), 64u);
   const powm::ForcedPath forced(powm::Path::gmp);
   ASSERT_TRUE(forced.ok());
-  const std::size_t size = k.TamanoModulo();
   TMegaNum x;
   mpz_sub_ui(x.get(), k.N().get(), 12345);
-  TMegaNum expected;
-  mpz_powm(expected.get(), x.get(), k.D().get(), k.N().get());
-  std::vector<uint8_t> want(size);
-  zarvo::rsa::to_octets(expected.get(), want.data(), size);
-  std::vector<uint8_t> root(size);
-  hide_key(k);
-  k.RaizPrivada(x, root.data());
-  show_key(k);
-  VALGRIND_MAKE_MEM_DEFINED(root.data(), size);
-  EXPECT_EQ(root, want);
+  const consttime::Roots r = consttime::hidden_root(k, x);
+  EXPECT_EQ(r.got, r.want);
 }
 
 // Both powers of the engine's GMP path at 64 limbs, the moduli undefined to

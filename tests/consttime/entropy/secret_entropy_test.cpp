@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "consttime/marks.h"
 #include "cryptolib/base64.h"
 #include "cryptolib/rsa/powm_engine.h"
 #include "cryptolib/tmeganum.h"
@@ -42,41 +43,7 @@ namespace {
 
 namespace powm = zarvo::rsa::powm;
 
-template <typename T>
-void reveal(T* p, std::size_t n = 1) {
-  VALGRIND_MAKE_MEM_DEFINED(p, n * sizeof(T));
-}
-
-// True when the processor itself (not valgrind's view of it) has every
-// flag named.
-bool host_has(std::initializer_list<const char*> flags) {
-  std::FILE* f = std::fopen("/proc/cpuinfo", "r");
-  if (f == nullptr) return false;
-  char line[8192];
-  std::string list;
-  while (std::fgets(line, sizeof line, f) != nullptr)
-    if (std::strncmp(line, "flags", 5) == 0) {
-      list = std::string(" ") + line;
-      break;
-    }
-  std::fclose(f);
-  for (auto& c : list)
-    if (c == '\t' || c == '\n' || c == ':') c = ' ';
-  for (const char* flag : flags)
-    if (list.find(std::string(" ") + flag + " ") == std::string::npos) return false;
-  return true;
-}
-
-// A path for one case; valgrind hides ADX from CPUID but runs MULX, ADCX
-// and ADOX, so there the MULX path is forced where the processor has it.
-bool force(powm::Path path) {
-  if (powm::force(path)) return true;
-  if (path == powm::Path::mulx && RUNNING_ON_VALGRIND && host_has({"bmi2", "adx"})) {
-    powm::force_unchecked(path);
-    return true;
-  }
-  return false;
-}
+using consttime::reveal;
 
 struct Key {
   std::unique_ptr<TRSAPrivateKey> key;
@@ -113,11 +80,13 @@ std::string base64(const std::vector<uint8_t>& bytes) {
 class SecretEntropy : public ::testing::TestWithParam<powm::Path> {
  protected:
   void SetUp() override {
-    if (!force(GetParam()))
+    if (!forced_.ok())
       GTEST_SKIP() << "the " << powm::name(GetParam())
                    << " path is not available on this CPU (or valgrind's view of it)";
   }
-  void TearDown() override { powm::force(std::nullopt); }
+
+ private:
+  const consttime::ForcedPath forced_{GetParam()};
 };
 
 // OAEP decryption and signing through the key, each drawing a new blinding
