@@ -69,7 +69,7 @@ TEST(RsaEncryption, NonCanonicalInputTextsAreDecodedFirst) {
   EXPECT_EQ(decrypt(unpadded, key.private_text).text, "AAECAw==");
 }
 
-TEST(RsaEncryption, ArgumentChecksStoreThreeAndTouchNothing) {
+TEST(RsaEncryption, ArgumentChecksGiveCode3AndTouchNothing) {
   const PythonKey& key = python_key(1024);
   char text[512] = "AAECAw==";
   int error = -1;
@@ -127,7 +127,7 @@ TEST(RsaEncryption, TheSizeCheckAndTheRoomForTheResult) {
   }
 }
 
-TEST(RsaEncryption, EmptyTextsGiveFive) {
+TEST(RsaEncryption, EmptyTextsGiveCode5) {
   const PythonKey& key = python_key(1024);
   struct Case {
     const char* text;
@@ -227,7 +227,7 @@ TEST(RsaEncryption, BadCiphertextRecordsGiveExactCodes) {
   EXPECT_EQ(decrypt(good.text, python_key(2048).private_text).code, ZARVO_E_DECRYPT);
 }
 
-TEST(RsaEncryption, MalformedKeyTextsGiveTheRecordCode) {
+TEST(RsaEncryption, MalformedKeyTextsGiveCode101) {
   const PythonKey& key = python_key(1024);
   const Bytes pub = unb64(key.public_text);
   const Bytes priv = unb64(key.private_text);

@@ -43,7 +43,7 @@ TEST(RsaSigning, SignaturesAreDeterministicAndMatchCryptographysBlock) {
   }
 }
 
-TEST(RsaSigning, ArgumentChecksStoreThreeAndTouchNothing) {
+TEST(RsaSigning, ArgumentChecksGiveCode3AndTouchNothing) {
   const PythonKey& key = python_key(1024);
   char text[512] = "AAECAw==";
   int error = -1;
@@ -84,7 +84,7 @@ TEST(RsaSigning, TheSizeCheckAndTheRoomForTheSignature) {
   EXPECT_TRUE(s.guard_intact);
 }
 
-TEST(RsaSigning, EmptyTextsGiveFive) {
+TEST(RsaSigning, EmptyTextsGiveCode5) {
   const PythonKey& key = python_key(1024);
   const Outcome s = sign("AAECAw==", key.private_text, 1024);
   ASSERT_EQ(s.code, ZARVO_OK);
@@ -135,7 +135,7 @@ TEST(RsaSigning, KeysOfTheWrongKindAndBadSignatures) {
 // tests/oracle/rsa_crafted.py: keys with E = 3 made so that a short
 // signature record (28 bytes at 512 bits, 49 at 1024) recovers to a chosen
 // number of bytes.
-TEST(RsaSigning, RecoveredDataThatWouldNotFitGivesThreeAndKeepsTheText) {
+TEST(RsaSigning, RecoveredDataThatWouldNotFitGivesCode3AndKeepsTheText) {
   std::map<std::string, std::vector<std::string>> cases;
   for (const auto& f : read_fields("rsa_crafted.txt")) cases[f[1]] = f;
   ASSERT_EQ(cases.size(), 6u);
@@ -192,7 +192,7 @@ TEST(RsaSigning, ShortSignaturesRecoverWhenTheResultFits) {
 // pass every check of the record, but D is not their private exponent.
 // Signing with one stores 103 and leaves the text alone, as decryption
 // does; a signature that does not verify is never reported as a success.
-TEST(RsaSigning, KeysWithACompositeFactorGiveOneHundredThree) {
+TEST(RsaSigning, KeysWithACompositeFactorGiveCode103) {
   const auto keys = read_fields("rsa_composite_factor.txt");
   ASSERT_EQ(keys.size(), 5u);
   for (const auto& f : keys) {
