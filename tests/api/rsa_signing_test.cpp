@@ -8,20 +8,9 @@ using namespace rsa_test;
 TEST(RsaSigning, EveryDataLengthRoundTrips) {
   for (uint32_t bits : {1024u, 2048u}) {
     const PythonKey& key = python_key(bits);
-    const std::size_t max = bits / 8 - 11;
-    for (std::size_t n = 1; n <= max; ++n) {
-      const std::string data = b64(pattern(n, static_cast<uint8_t>(n)));
-      const Outcome s = sign(data, key.private_text, bits);
-      ASSERT_EQ(s.code, ZARVO_OK) << bits << " bits, " << n << " bytes";
-      const Outcome r = recover(s.text, key.public_text);
-      ASSERT_EQ(r.code, ZARVO_OK) << bits << " bits, " << n << " bytes";
-      ASSERT_EQ(r.text, data) << bits << " bits, " << n << " bytes";
-      ASSERT_TRUE(s.guard_intact && r.guard_intact);
-    }
-    const std::string too_long = b64(pattern(max + 1, 0));
-    const Outcome s = sign(too_long, key.private_text, bits);
-    EXPECT_EQ(s.code, ZARVO_E_MESSAGE_TOO_LONG);
-    EXPECT_EQ(s.text, too_long);
+    check_every_length_round_trips(
+        bits, {[&](const std::string& text, uint32_t b) { return sign(text, key.private_text, b); },
+               [&](const std::string& text) { return recover(text, key.public_text); }, 11});
   }
 }
 
