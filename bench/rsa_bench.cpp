@@ -86,19 +86,7 @@ void Decrypt2048_Zarvo(benchmark::State& state) {
 
 #if ZARVO_BENCH_OPENSSL
 void Decrypt2048_OpenSSL(benchmark::State& state) {
-  EVP_PKEY_CTX* enc = oaep_ctx(true);
-  std::vector<uint8_t> ct(256);
-  std::size_t ct_len = ct.size();
-  require(EVP_PKEY_encrypt(enc, ct.data(), &ct_len, kMessage.data(), kMessage.size()) == 1);
-  EVP_PKEY_CTX_free(enc);
-  EVP_PKEY_CTX* ctx = oaep_ctx(false);
-  std::vector<uint8_t> out(256);
-  for (auto _ : state) {
-    std::size_t n = out.size();
-    require(EVP_PKEY_decrypt(ctx, out.data(), &n, ct.data(), ct_len) == 1);
-    benchmark::DoNotOptimize(out.data());
-  }
-  EVP_PKEY_CTX_free(ctx);
+  bench_rsa::openssl_oaep_decrypt(state, openssl_key(), kMessage);
 }
 #endif
 

@@ -2,6 +2,8 @@
 // the same key as an OpenSSL key, so that both sides work with one key.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -82,6 +84,26 @@ inline EVP_PKEY_CTX* oaep_ctx(EVP_PKEY* key, bool encrypt) {
   require(EVP_PKEY_CTX_set_rsa_oaep_md(ctx, EVP_sha1()) == 1);
   require(EVP_PKEY_CTX_set_rsa_mgf1_md(ctx, EVP_sha1()) == 1);
   return ctx;
+}
+
+// OpenSSL's OAEP-SHA-1 decryption of one ciphertext of message under key,
+// once per iteration: the peer of Zarvo's decryption rows.
+inline void openssl_oaep_decrypt(benchmark::State& state, EVP_PKEY* key,
+                                 const std::vector<uint8_t>& message) {
+  const auto k = static_cast<std::size_t>(EVP_PKEY_get_size(key));
+  EVP_PKEY_CTX* enc = oaep_ctx(key, true);
+  std::vector<uint8_t> ct(k);
+  std::size_t ct_len = ct.size();
+  require(EVP_PKEY_encrypt(enc, ct.data(), &ct_len, message.data(), message.size()) == 1);
+  EVP_PKEY_CTX_free(enc);
+  EVP_PKEY_CTX* ctx = oaep_ctx(key, false);
+  std::vector<uint8_t> out(k);
+  for (auto _ : state) {
+    std::size_t n = out.size();
+    require(EVP_PKEY_decrypt(ctx, out.data(), &n, ct.data(), ct_len) == 1);
+    benchmark::DoNotOptimize(out.data());
+  }
+  EVP_PKEY_CTX_free(ctx);
 }
 #endif
 

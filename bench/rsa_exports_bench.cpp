@@ -25,7 +25,6 @@ namespace {
 
 using bench_rsa::zarvo_key;
 #if ZARVO_BENCH_OPENSSL
-using bench_rsa::oaep_ctx;
 using bench_rsa::openssl_key;
 using bench_rsa::require;
 #endif
@@ -103,21 +102,8 @@ void BM_RSA_SignPKCS1_OpenSSL(benchmark::State& state) {
 }
 
 void BM_RSA_DecryptOAEP_OpenSSL(benchmark::State& state) {
-  const auto bits = static_cast<uint32_t>(state.range(0));
-  EVP_PKEY* key = openssl_key(bits);
-  EVP_PKEY_CTX* enc = oaep_ctx(key, true);
-  std::vector<uint8_t> ct(bits / 8);
-  std::size_t ct_len = ct.size();
-  require(EVP_PKEY_encrypt(enc, ct.data(), &ct_len, kDigest.data(), kDigest.size()) == 1);
-  EVP_PKEY_CTX_free(enc);
-  EVP_PKEY_CTX* ctx = oaep_ctx(key, false);
-  std::vector<uint8_t> out(bits / 8);
-  for (auto _ : state) {
-    std::size_t n = out.size();
-    require(EVP_PKEY_decrypt(ctx, out.data(), &n, ct.data(), ct_len) == 1);
-    benchmark::DoNotOptimize(out.data());
-  }
-  EVP_PKEY_CTX_free(ctx);
+  bench_rsa::openssl_oaep_decrypt(state, openssl_key(static_cast<uint32_t>(state.range(0))),
+                                  kDigest);
 }
 #endif
 

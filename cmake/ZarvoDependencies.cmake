@@ -1,5 +1,6 @@
-# nettle, hogweed and GMP, found through pkg-config.  zarvo::deps carries
-# them for every target that builds library code.
+# nettle and GMP, found through pkg-config; nothing of nettle's public-key
+# half (hogweed) is used.  zarvo::deps carries them for every target that
+# builds library code.
 find_package(PkgConfig REQUIRED)
 
 # The Windows build links GMP and nettle built for the target by
@@ -7,7 +8,7 @@ find_package(PkgConfig REQUIRED)
 if(WIN32 AND CMAKE_CROSSCOMPILING)
   set(ZARVO_WIN32_DEPS_PREFIX "${PROJECT_SOURCE_DIR}/build/win32-deps/prefix"
     CACHE PATH "GMP and nettle for the target, from scripts/build-win32-deps")
-  if(NOT EXISTS "${ZARVO_WIN32_DEPS_PREFIX}/lib/pkgconfig/hogweed.pc")
+  if(NOT EXISTS "${ZARVO_WIN32_DEPS_PREFIX}/lib/pkgconfig/nettle.pc")
     message(FATAL_ERROR "No GMP/nettle for the target in ${ZARVO_WIN32_DEPS_PREFIX}: "
       "run scripts/build-win32-deps first")
   endif()
@@ -16,7 +17,7 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
   set(ENV{PKG_CONFIG_PATH} "")
   set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 endif()
-pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET hogweed>=3.8 nettle>=3.8)
+pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle>=3.8)
 pkg_check_modules(GMP IMPORTED_TARGET gmp>=6.2)
 find_package(Threads REQUIRED)
 

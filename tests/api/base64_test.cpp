@@ -88,7 +88,7 @@ TEST(Base64Export, JudgesTextsLikePython) {
   }
 }
 
-TEST(Base64Export, NullPointersStore3AndTouchNothing) {
+TEST(Base64Export, NullPointersGiveCode3AndTouchNothing) {
   const uint8_t data[3] = {1, 2, 3};
   char text[8];
   std::memset(text, kFill, sizeof text);
@@ -135,7 +135,7 @@ TEST(Base64Export, EmptyInputWritesNothing) {
 // before anything is read or written: 3221225469 bytes give 4294967292
 // characters, one byte more gives 2^32.  (The buffer here is tiny; a
 // length the coder accepted would read far past it.)
-TEST(Base64Export, LengthsWhoseTextOverflowsTheCountStore3) {
+TEST(Base64Export, LengthsWhoseTextOverflowsTheCountGiveCode3) {
   const uint8_t data[4] = {1, 2, 3, 4};
   for (const uint32_t length : {3221225470u, 3221225471u, 3221225472u, 0xFFFFFFFFu}) {
     char text[8];

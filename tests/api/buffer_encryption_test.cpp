@@ -106,7 +106,7 @@ TEST(BufferEncryption, EveryLengthRoundTripsInPlace) {
   }
 }
 
-TEST(BufferEncryption, SuccessStoresZeroOverTheOldValue) {
+TEST(BufferEncryption, SuccessStoresCode0OverTheOldValue) {
   const Export exports[] = {Zarvo_EncryptBuffer, Zarvo_DecryptBuffer, Zarvo_EncryptBufferPlain,
                             Zarvo_DecryptBufferPlain};
   for (Export f : exports) {

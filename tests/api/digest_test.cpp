@@ -183,7 +183,7 @@ TEST(Digest, ArgumentFailuresTouchNothing) {
   EXPECT_EQ(std::string(text, sizeof text), std::string(sizeof text, 'x'));
 }
 
-TEST(Digest, SuccessStoresZeroOverWhateverTheVariableHeld) {
+TEST(Digest, SuccessStoresCode0OverWhateverTheVariableHeld) {
   char text[64];
   const unsigned char data[1] = {0};
   int error = 77;

@@ -287,7 +287,7 @@ TEST_F(FileEncryption, NullErrorPointerTouchesNoFile) {
   EXPECT_FALSE(std::filesystem::exists(opened_));
 }
 
-TEST_F(FileEncryption, SuccessStoresZeroOverTheOldValue) {
+TEST_F(FileEncryption, SuccessStoresCode0OverTheOldValue) {
   write_file(plain_, random_bytes(10, 13));
   int error = 55;
   Zarvo_EncryptFile(plain_.c_str(), sealed_.c_str(), key_.c_str(), 0, &error);

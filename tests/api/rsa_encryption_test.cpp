@@ -9,21 +9,10 @@ using namespace rsa_test;
 TEST(RsaEncryption, EveryPayloadLengthRoundTrips) {
   for (uint32_t bits : {1024u, 2048u}) {
     const PythonKey& key = python_key(bits);
-    const std::size_t max = bits / 8 - 42;
-    for (std::size_t n = 1; n <= max; ++n) {
-      const std::string plain = b64(pattern(n, static_cast<uint8_t>(bits + n)));
-      const Outcome c = encrypt(plain, key.public_text, bits);
-      ASSERT_EQ(c.code, ZARVO_OK) << bits << " bits, " << n << " bytes";
-      const Outcome p = decrypt(c.text, key.private_text);
-      ASSERT_EQ(p.code, ZARVO_OK) << bits << " bits, " << n << " bytes";
-      ASSERT_EQ(p.text, plain) << bits << " bits, " << n << " bytes";
-      ASSERT_TRUE(c.guard_intact && p.guard_intact);
-    }
-    // One byte more than k - 42 is refused, the text left as it was.
-    const std::string too_long = b64(pattern(max + 1, 1));
-    const Outcome c = encrypt(too_long, key.public_text, bits);
-    EXPECT_EQ(c.code, ZARVO_E_MESSAGE_TOO_LONG);
-    EXPECT_EQ(c.text, too_long);
+    check_every_length_round_trips(
+        bits,
+        {[&](const std::string& text, uint32_t b) { return encrypt(text, key.public_text, b); },
+         [&](const std::string& text) { return decrypt(text, key.private_text); }, 42});
   }
 }
 
@@ -69,7 +58,7 @@ TEST(RsaEncryption, NonCanonicalInputTextsAreDecodedFirst) {
   EXPECT_EQ(decrypt(unpadded, key.private_text).text, "AAECAw==");
 }
 
-TEST(RsaEncryption, ArgumentChecksStoreThreeAndTouchNothing) {
+TEST(RsaEncryption, ArgumentChecksGiveCode3AndTouchNothing) {
   const PythonKey& key = python_key(1024);
   char text[512] = "AAECAw==";
   int error = -1;
@@ -127,7 +116,7 @@ TEST(RsaEncryption, TheSizeCheckAndTheRoomForTheResult) {
   }
 }
 
-TEST(RsaEncryption, EmptyTextsGiveFive) {
+TEST(RsaEncryption, EmptyTextsGiveCode5) {
   const PythonKey& key = python_key(1024);
   struct Case {
     const char* text;
@@ -227,7 +216,7 @@ TEST(RsaEncryption, BadCiphertextRecordsGiveExactCodes) {
   EXPECT_EQ(decrypt(good.text, python_key(2048).private_text).code, ZARVO_E_DECRYPT);
 }
 
-TEST(RsaEncryption, MalformedKeyTextsGiveTheRecordCode) {
+TEST(RsaEncryption, MalformedKeyTextsGiveCode101) {
   const PythonKey& key = python_key(1024);
   const Bytes pub = unb64(key.public_text);
   const Bytes priv = unb64(key.private_text);

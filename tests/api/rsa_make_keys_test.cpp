@@ -36,7 +36,7 @@ std::size_t bit_length(const Bytes& le) {
 
 }  // namespace
 
-TEST(RsaMakeKeys, ArgumentChecksStoreThreeAndTouchNothing) {
+TEST(RsaMakeKeys, ArgumentChecksGiveCode3AndTouchNothing) {
   struct Case {
     const char* name;
     bool null_public, null_private;
@@ -67,7 +67,7 @@ TEST(RsaMakeKeys, ArgumentChecksStoreThreeAndTouchNothing) {
   EXPECT_EQ(priv, std::vector<char>(4096, 's'));
 }
 
-TEST(RsaMakeKeys, SizesTheGeneratorRefusesGiveTheKeyGenerationCode) {
+TEST(RsaMakeKeys, SizesTheGeneratorRefusesGiveCode104) {
   // These pass the argument checks (129 bits needs a public size of only
   // 64); the generator takes 512 to 16384 bits.
   for (const auto& [bits, public_size, private_size] :

@@ -8,20 +8,9 @@ using namespace rsa_test;
 TEST(RsaSigning, EveryDataLengthRoundTrips) {
   for (uint32_t bits : {1024u, 2048u}) {
     const PythonKey& key = python_key(bits);
-    const std::size_t max = bits / 8 - 11;
-    for (std::size_t n = 1; n <= max; ++n) {
-      const std::string data = b64(pattern(n, static_cast<uint8_t>(n)));
-      const Outcome s = sign(data, key.private_text, bits);
-      ASSERT_EQ(s.code, ZARVO_OK) << bits << " bits, " << n << " bytes";
-      const Outcome r = recover(s.text, key.public_text);
-      ASSERT_EQ(r.code, ZARVO_OK) << bits << " bits, " << n << " bytes";
-      ASSERT_EQ(r.text, data) << bits << " bits, " << n << " bytes";
-      ASSERT_TRUE(s.guard_intact && r.guard_intact);
-    }
-    const std::string too_long = b64(pattern(max + 1, 0));
-    const Outcome s = sign(too_long, key.private_text, bits);
-    EXPECT_EQ(s.code, ZARVO_E_MESSAGE_TOO_LONG);
-    EXPECT_EQ(s.text, too_long);
+    check_every_length_round_trips(
+        bits, {[&](const std::string& text, uint32_t b) { return sign(text, key.private_text, b); },
+               [&](const std::string& text) { return recover(text, key.public_text); }, 11});
   }
 }
 
@@ -43,7 +32,7 @@ TEST(RsaSigning, SignaturesAreDeterministicAndMatchCryptographysBlock) {
   }
 }
 
-TEST(RsaSigning, ArgumentChecksStoreThreeAndTouchNothing) {
+TEST(RsaSigning, ArgumentChecksGiveCode3AndTouchNothing) {
   const PythonKey& key = python_key(1024);
   char text[512] = "AAECAw==";
   int error = -1;
@@ -84,7 +73,7 @@ TEST(RsaSigning, TheSizeCheckAndTheRoomForTheSignature) {
   EXPECT_TRUE(s.guard_intact);
 }
 
-TEST(RsaSigning, EmptyTextsGiveFive) {
+TEST(RsaSigning, EmptyTextsGiveCode5) {
   const PythonKey& key = python_key(1024);
   const Outcome s = sign("AAECAw==", key.private_text, 1024);
   ASSERT_EQ(s.code, ZARVO_OK);
@@ -135,7 +124,7 @@ TEST(RsaSigning, KeysOfTheWrongKindAndBadSignatures) {
 // tests/oracle/rsa_crafted.py: keys with E = 3 made so that a short
 // signature record (28 bytes at 512 bits, 49 at 1024) recovers to a chosen
 // number of bytes.
-TEST(RsaSigning, RecoveredDataThatWouldNotFitGivesThreeAndKeepsTheText) {
+TEST(RsaSigning, RecoveredDataThatWouldNotFitGivesCode3AndKeepsTheText) {
   std::map<std::string, std::vector<std::string>> cases;
   for (const auto& f : read_fields("rsa_crafted.txt")) cases[f[1]] = f;
   ASSERT_EQ(cases.size(), 6u);
@@ -192,7 +181,7 @@ TEST(RsaSigning, ShortSignaturesRecoverWhenTheResultFits) {
 // pass every check of the record, but D is not their private exponent.
 // Signing with one stores 103 and leaves the text alone, as decryption
 // does; a signature that does not verify is never reported as a success.
-TEST(RsaSigning, KeysWithACompositeFactorGiveOneHundredThree) {
+TEST(RsaSigning, KeysWithACompositeFactorGiveCode103) {
   const auto keys = read_fields("rsa_composite_factor.txt");
   ASSERT_EQ(keys.size(), 5u);
   for (const auto& f : keys) {

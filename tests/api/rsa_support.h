@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "zarvo.h"
 
@@ -183,6 +186,34 @@ inline Outcome recover(const std::string& text, const std::string& public_text) 
   int error = -1;
   Zarvo_DecryptHash(buffer.data(), public_text.c_str(), 0, &error);
   return outcome(error, buffer, room);
+}
+
+// One pair of in-place exports, the key text each direction takes, and the
+// bytes of padding the first adds (42 for OAEP-SHA-1, 11 for type 1).
+struct ExportPair {
+  std::function<Outcome(const std::string& text, uint32_t bits)> forward;
+  std::function<Outcome(const std::string& text)> back;
+  std::size_t overhead;
+};
+
+// Every payload length from 1 byte to the key's limit (k - overhead) goes
+// there and back to the same text, with the guards intact; one byte more
+// gives code 102 and leaves the text as it was.
+inline void check_every_length_round_trips(uint32_t bits, const ExportPair& pair) {
+  const std::size_t max = bits / 8 - pair.overhead;
+  for (std::size_t n = 1; n <= max; ++n) {
+    const std::string text = b64(pattern(n, static_cast<uint8_t>(n)));
+    const Outcome there = pair.forward(text, bits);
+    ASSERT_EQ(there.code, ZARVO_OK) << bits << " bits, " << n << " bytes";
+    const Outcome back = pair.back(there.text);
+    ASSERT_EQ(back.code, ZARVO_OK) << bits << " bits, " << n << " bytes";
+    ASSERT_EQ(back.text, text) << bits << " bits, " << n << " bytes";
+    ASSERT_TRUE(there.guard_intact && back.guard_intact);
+  }
+  const std::string too_long = b64(pattern(max + 1, 0));
+  const Outcome there = pair.forward(too_long, bits);
+  EXPECT_EQ(there.code, ZARVO_E_MESSAGE_TOO_LONG);
+  EXPECT_EQ(there.text, too_long);
 }
 
 }  // namespace rsa_test

@@ -1,6 +1,6 @@
 // Operands for the IFMA kernel's tests (tests/internal/powm_ifma_test.cpp,
-// tests/consttime/ifma_stand_in_test.cpp): GMP numbers as limb vectors,
-// a seeded GMP generator, and the kinds of modulus, base and exponent
+// tests/consttime/ifma_stand_in_test.cpp): GMP numbers as limb vectors
+// (support/gmp_numbers.h), and the kinds of modulus, base and exponent
 // that reach the kernel's edges, with mpz_powm's answer for each.
 #pragma once
 
@@ -10,51 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "support/gmp_numbers.h"
+
 namespace zarvo_test::ifma_cases {
 
 using Limbs = std::vector<std::uint64_t>;
 
-class Mpz {
- public:
-  Mpz() { mpz_init(z_); }
-  explicit Mpz(const Limbs& x) {
-    mpz_init(z_);
-    mpz_import(z_, x.size(), -1, sizeof(std::uint64_t), 0, 0, x.data());
-  }
-  ~Mpz() { mpz_clear(z_); }
-  Mpz(const Mpz&) = delete;
-  Mpz& operator=(const Mpz&) = delete;
-  mpz_ptr get() { return z_; }
-  // Its value in exactly n limbs.
-  Limbs limbs(std::size_t n) const {
-    Limbs out(n + mpz_size(z_), 0);
-    std::size_t count = 0;
-    mpz_export(out.data(), &count, -1, sizeof(std::uint64_t), 0, 0, z_);
-    out.resize(n);
-    return out;
-  }
+using zarvo_test::Mpz;
+using Random = zarvo_test::GmpRandom;
 
- private:
-  mpz_t z_;
-};
-
-class Random {
- public:
-  explicit Random(unsigned long seed) {
-    gmp_randinit_default(state_);
-    gmp_randseed_ui(state_, seed);
-  }
-  ~Random() { gmp_randclear(state_); }
-  Random(const Random&) = delete;
-  Random& operator=(const Random&) = delete;
-  // A uniform number of at most `bits` bits.
-  void bits(mpz_ptr z, std::size_t bits) { mpz_urandomb(z, state_, bits); }
-  // A uniform number below m.
-  void below(mpz_ptr z, mpz_ptr m) { mpz_urandomm(z, state_, m); }
-
- private:
-  gmp_randstate_t state_;
-};
+// x in exactly n of the kernel's 64-bit limbs.
+inline Limbs limbs(const Mpz& x, std::size_t n) { return zarvo_test::limbs<std::uint64_t>(x, n); }
 
 enum class Modulus { kFull, kTopLimbZero, kSmall, kThree, kAllOnes };
 enum class Base { kRandom, kZero, kOne, kMinusOne };
@@ -81,15 +47,15 @@ inline Operands make(const Case& c, std::size_t n, Random& random) {
   Mpz m, b, e;
   switch (c.modulus) {
     case Modulus::kFull:  // top bit set
-      random.bits(m.get(), bits);
+      random.bits(m, bits);
       mpz_setbit(m.get(), bits - 1);
       break;
     case Modulus::kTopLimbZero:  // a limb short, or a bit short for n = 1
-      random.bits(m.get(), n == 1 ? 63 : bits - 64);
+      random.bits(m, n == 1 ? 63 : bits - 64);
       mpz_setbit(m.get(), n == 1 ? 62 : bits - 65);
       break;
     case Modulus::kSmall:  // a few bits only, whatever n is
-      random.bits(m.get(), 20);
+      random.bits(m, 20);
       mpz_setbit(m.get(), 19);
       break;
     case Modulus::kThree:
@@ -103,35 +69,49 @@ inline Operands make(const Case& c, std::size_t n, Random& random) {
   }
   mpz_setbit(m.get(), 0);
   switch (c.base) {
-    case Base::kRandom: random.below(b.get(), m.get()); break;
-    case Base::kZero: break;
-    case Base::kOne: mpz_set_ui(b.get(), 1); break;
-    case Base::kMinusOne: mpz_sub_ui(b.get(), m.get(), 1); break;
+    case Base::kRandom:
+      random.below(b, m);
+      break;
+    case Base::kZero:
+      break;
+    case Base::kOne:
+      mpz_set_ui(b.get(), 1);
+      break;
+    case Base::kMinusOne:
+      mpz_sub_ui(b.get(), m.get(), 1);
+      break;
   }
   switch (c.exponent) {
-    case Exponent::kRandom: random.bits(e.get(), bits); break;
-    case Exponent::kZero: break;
-    case Exponent::kOne: mpz_set_ui(e.get(), 1); break;
+    case Exponent::kRandom:
+      random.bits(e, bits);
+      break;
+    case Exponent::kZero:
+      break;
+    case Exponent::kOne:
+      mpz_set_ui(e.get(), 1);
+      break;
     case Exponent::kAllOnes:
       mpz_set_ui(e.get(), 1);
       mpz_mul_2exp(e.get(), e.get(), bits);
       mpz_sub_ui(e.get(), e.get(), 1);
       break;
-    case Exponent::kHighLimbsZero: random.bits(e.get(), bits / 2 + 5); break;
+    case Exponent::kHighLimbsZero:
+      random.bits(e, bits / 2 + 5);
+      break;
   }
-  return {b.limbs(n), e.limbs(n), m.limbs(n)};
+  return {limbs(b, n), limbs(e, n), limbs(m, n)};
 }
 
 inline Limbs expected(const Operands& x, std::size_t n) {
   Mpz b(x.b), e(x.e), m(x.m), r;
   mpz_powm(r.get(), b.get(), e.get(), m.get());
-  return r.limbs(n);
+  return limbs(r, n);
 }
 
 inline std::vector<Case> all_cases() {
   std::vector<Case> cases;
-  for (const Modulus m : {Modulus::kFull, Modulus::kTopLimbZero, Modulus::kSmall, Modulus::kThree,
-                          Modulus::kAllOnes})
+  for (const Modulus m :
+       {Modulus::kFull, Modulus::kTopLimbZero, Modulus::kSmall, Modulus::kThree, Modulus::kAllOnes})
     for (const Base b : {Base::kRandom, Base::kZero, Base::kOne, Base::kMinusOne})
       for (const Exponent e : {Exponent::kRandom, Exponent::kZero, Exponent::kOne,
                                Exponent::kAllOnes, Exponent::kHighLimbsZero})

@@ -18,6 +18,8 @@
 #include "cryptolib/rsa/powm_engine.h"
 #include "cryptolib/rsa/powm_ifma.h"
 
+#include "support/gmp_numbers.h"
+
 namespace {
 
 using zarvo::rsa::powm::Path;
@@ -27,24 +29,8 @@ using Limbs = std::vector<mp_limb_t>;
 
 using Forced = powm::ForcedPath;
 
-class Mpz {
- public:
-  Mpz() { mpz_init(v_); }
-  ~Mpz() { mpz_clear(v_); }
-  Mpz(const Mpz&) = delete;
-  Mpz& operator=(const Mpz&) = delete;
-  mpz_ptr get() { return v_; }
-  mpz_srcptr get() const { return v_; }
-
- private:
-  mpz_t v_;
-};
-
-Limbs limbs(const Mpz& x, std::size_t n) {
-  Limbs out(n, 0);
-  std::copy_n(mpz_limbs_read(x.get()), std::min(n, mpz_size(x.get())), out.begin());
-  return out;
-}
+using zarvo_test::limbs;
+using zarvo_test::Mpz;
 
 std::string hex(const Limbs& x) {
   std::string s;
@@ -56,40 +42,18 @@ std::string hex(const Limbs& x) {
 
 std::string hex(const Mpz& x, std::size_t n) { return hex(limbs(x, n)); }
 
-class Random {
+// GMP's generator, and the moduli the engine takes.
+class Random : public zarvo_test::GmpRandom {
  public:
-  explicit Random(unsigned long seed) {
-    gmp_randinit_default(state_);
-    gmp_randseed_ui(state_, seed);
-  }
-  ~Random() { gmp_randclear(state_); }
-  Random(const Random&) = delete;
-  Random& operator=(const Random&) = delete;
-
-  // A uniformly random number of exactly `bits` bits (the top bit set).
-  void exact_bits(Mpz& x, mp_bitcnt_t bits) {
-    mpz_urandomb(x.get(), state_, bits);
-    mpz_setbit(x.get(), bits - 1);
-  }
-  void below(Mpz& x, const Mpz& limit) { mpz_urandomm(x.get(), state_, limit.get()); }
-  void bits(Mpz& x, mp_bitcnt_t bits) { mpz_urandomb(x.get(), state_, bits); }
+  using GmpRandom::GmpRandom;
   // Random odd modulus with a nonzero top limb, its length varying inside
   // the limb (from one bit of the top limb to all of them).
   void modulus(Mpz& m, std::size_t n) {
-    const mp_bitcnt_t top = 1 + mpz_urandomm_ui(GMP_NUMB_BITS);
+    const mp_bitcnt_t top = 1 + below(GMP_NUMB_BITS);
     exact_bits(m, (n - 1) * GMP_NUMB_BITS + top);
     mpz_setbit(m.get(), 0);
     if (mpz_cmp_ui(m.get(), 1) == 0) mpz_set_ui(m.get(), 3);
   }
-  unsigned long mpz_urandomm_ui(unsigned long limit) {
-    Mpz l, r;
-    mpz_set_ui(l.get(), limit);
-    mpz_urandomm(r.get(), state_, l.get());
-    return mpz_get_ui(r.get());
-  }
-
- private:
-  gmp_randstate_t state_;
 };
 
 // One exponentiation to check: b^e mod m at n limbs.
@@ -100,10 +64,7 @@ struct Case {
 };
 
 Limbs expected(const Case& c) {
-  Mpz b, e, m, r;
-  mpz_import(b.get(), c.n, -1, sizeof(mp_limb_t), 0, 0, c.b.data());
-  mpz_import(e.get(), c.n, -1, sizeof(mp_limb_t), 0, 0, c.e.data());
-  mpz_import(m.get(), c.n, -1, sizeof(mp_limb_t), 0, 0, c.m.data());
+  Mpz b(c.b), e(c.e), m(c.m), r;
   mpz_powm(r.get(), b.get(), e.get(), m.get());
   return limbs(r, c.n);
 }

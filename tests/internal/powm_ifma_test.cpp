@@ -146,13 +146,13 @@ TEST_P(PowmIfma, MatchesGmpForModuliNextToEveryPowerOfTwo) {
       mpz_add_ui(above.get(), above.get(), 1);
       mpz_setbit(below.get(), k);
       mpz_sub_ui(below.get(), below.get(), 1);
-      Operands x0{{}, {}, above.limbs(n)}, x1{{}, {}, below.limbs(n)};
+      Operands x0{{}, {}, limbs(above, n)}, x1{{}, {}, limbs(below, n)};
       for (Operands* x : {&x0, &x1}) {
         Mpz m(x->m), b, e;
-        random.below(b.get(), m.get());
-        random.bits(e.get(), 64 * n);
-        x->b = b.limbs(n);
-        x->e = e.limbs(n);
+        random.below(b, m);
+        random.bits(e, 64 * n);
+        x->b = limbs(b, n);
+        x->e = limbs(e, n);
       }
       check(x0, x1, n);
       if (HasFatalFailure()) return;

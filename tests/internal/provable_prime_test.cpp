@@ -154,7 +154,7 @@ TEST(ProvablePrime, TheSameBytesGiveTheSamePrimeAndStepsAreTold) {
   EXPECT_GE(steps.count, 4);
 }
 
-TEST(ProvablePrime, AStuckGeneratorEndsWithTheKeyGenerationCodeInsteadOfHanging) {
+TEST(ProvablePrime, AStuckGeneratorEndsWithCode104InsteadOfHanging) {
   // All zeros: every draw gives the same start.  At 29 bits that start is
   // 2^28 + 1 = 17 * 15790321, so the search can never succeed.
   FixedGenerator zeros({});

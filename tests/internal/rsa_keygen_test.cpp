@@ -33,7 +33,7 @@ TEST(RsaKeyGeneration, ModulusOfExactlyTheAskedBitsAndTheSameKeyForTheSameBytes)
   }
 }
 
-TEST(RsaKeyGeneration, OutOfRangeArgumentsGiveTheKeyGenerationCode) {
+TEST(RsaKeyGeneration, OutOfRangeArgumentsGiveCode104) {
   SeededGenerator g(1);
   for (uint32_t bits : {0u, 128u, 511u, 16385u, 0xFFFFFFFFu})
     EXPECT_EQ(code_of([&] { TRSAPrivateKey k(g, bits, false, 0.9999, nullptr); }),
@@ -98,7 +98,7 @@ TEST(RsaKeyGeneration, EveryFactorOfEveryAcceptedSizeIsPrimeByGmp) {
   }
 }
 
-TEST(RsaKeyGeneration, AStuckGeneratorGivesTheKeyGenerationCode) {
+TEST(RsaKeyGeneration, AStuckGeneratorGivesCode104) {
   // A generator of zeros makes the same choice at every draw: either a
   // start whose search cannot succeed or P = Q, redrawn to no end.  Both
   // are given up with the key-generation code instead of hanging.

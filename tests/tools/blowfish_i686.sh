@@ -5,9 +5,11 @@
 # decryption lanes are written out for its seven registers), which the
 # native suite does not run.  Skipped (exit 0 with a note) where the 32-bit
 # toolchain or OpenSSL is not installed (Debian: g++-multilib,
-# libssl-dev:i386).
+# libssl-dev:i386).  Built with the project's warnings
+# (ZARVO_WARNING_FLAGS, from CMake).
 set -euo pipefail
 src=${ZARVO_SOURCE_DIR:?}
+read -ra warnings <<<"${ZARVO_WARNING_FLAGS:?}"
 lib=/usr/lib/i386-linux-gnu
 if [ ! -e "$lib/libcrypto.so" ]; then
   echo "SKIP: no 32-bit OpenSSL ($lib/libcrypto.so)"
@@ -19,7 +21,7 @@ trap 'rm -rf "$work"' EXIT
 # profiling), which leaves the written-out code one register fewer.
 for flags in "" "-fno-omit-frame-pointer"; do
   # shellcheck disable=SC2086 # flags is a list of words or none
-  if ! g++ -m32 -msse2 -O2 $flags -std=c++20 -I"$src/src" -I"$src/include" \
+  if ! g++ -m32 -msse2 -O2 $flags -std=c++20 "${warnings[@]}" -I"$src/src" -I"$src/include" \
       "$src/bench/m32/blowfish_m32.cpp" "$src/src/cryptolib/tblowfish.cpp" \
       "$src/src/cryptolib/blowfish/blowfish_portable.cpp" "$src/src/cryptolib/blowfish/blowfish_bmi.cpp" \
       "$src/src/cryptolib/cpu_features.cpp" "$src/src/cryptolib/blowfish/blowfish_tables.cpp" \
@@ -29,7 +31,7 @@ for flags in "" "-fno-omit-frame-pointer"; do
       echo "SKIP: no 32-bit toolchain (g++-multilib)"
       exit 0
     fi
-    echo "build failed (g++ -m32 -msse2 -O2 $flags):"
+    echo "build failed (g++ -m32 -msse2 -O2 $flags ${warnings[*]}):"
     cat "$work/build.log"
     exit 1
   fi

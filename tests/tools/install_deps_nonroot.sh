@@ -71,9 +71,10 @@ run "$bin" "$absent"
 [ "$status" -eq 0 ] || fail "with sudo: status $status, output: $out"
 [ -f "$record/sudo" ] || fail "sudo was not called: $out"
 mapfile -t arguments <"$record/sudo"
-[ "${arguments[0]}" = env ] && [ "${arguments[1]}" = DEBIAN_FRONTEND=noninteractive ] &&
-  [ "${arguments[2]}" = sh ] && [ "${arguments[3]}" = -c ] ||
+if [ "${arguments[0]}" != env ] || [ "${arguments[1]}" != DEBIAN_FRONTEND=noninteractive ] ||
+  [ "${arguments[2]}" != sh ] || [ "${arguments[3]}" != -c ]; then
   fail "sudo called with: ${arguments[*]}"
+fi
 [[ "${arguments[4]}" == "apt-get update -qq && apt-get install -y "*" $absent" ]] ||
   fail "sudo ran: ${arguments[4]}"
 echo "with sudo: sudo ${arguments[*]}"

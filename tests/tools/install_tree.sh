@@ -33,7 +33,7 @@ lib="$prefix/$libdir"
 [ "$(readlink "$lib/libzarvo.so")" = libzarvo.so.1 ] || fail "libzarvo.so does not point at libzarvo.so.1"
 real=$(readlink "$lib/libzarvo.so.1")
 [[ "$real" =~ ^libzarvo\.so\.1\.[0-9]+\.[0-9]+$ ]] || fail "libzarvo.so.1 points at '$real'"
-[ -f "$lib/$real" ] && [ ! -L "$lib/$real" ] || fail "$real is not a file"
+{ [ -f "$lib/$real" ] && [ ! -L "$lib/$real" ]; } || fail "$real is not a file"
 
 if [ "$tools" = ON ]; then
   check_file share/man/man1/zarvo.1

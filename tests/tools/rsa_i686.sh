@@ -5,9 +5,11 @@
 # top limb part-filled or differ in limb count, over inputs at both ends of
 # the range and random ones.  Skipped (status 77, with a note) where the 32-bit
 # toolchain, GMP or OpenSSL is not installed (Debian: g++-multilib,
-# libgmp-dev:i386, libssl-dev:i386).
+# libgmp-dev:i386, libssl-dev:i386).  Built with the project's warnings
+# (ZARVO_WARNING_FLAGS, from CMake).
 set -euo pipefail
 src=${ZARVO_SOURCE_DIR:?}
+read -ra warnings <<<"${ZARVO_WARNING_FLAGS:?}"
 lib=/usr/lib/i386-linux-gnu
 for need in libcrypto.so:libssl-dev:i386 libgmp.so:libgmp-dev:i386; do
   if [ ! -e "$lib/${need%%:*}" ]; then
@@ -21,13 +23,13 @@ sources=()
 while read -r file _; do
   sources+=("$src/$file")
 done < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$src/bench/m32/rsa_private_m32.sources")
-if ! g++ -m32 -O2 -std=c++20 -I"$src/src" -I"$src/include" "${sources[@]}" \
+if ! g++ -m32 -O2 -std=c++20 "${warnings[@]}" -I"$src/src" -I"$src/include" "${sources[@]}" \
     -o "$work/rsa_private_m32" -L"$lib" -lcrypto -lgmp 2>"$work/build.log"; then
   if grep -q "bits/libc-header-start.h\|cannot find -lstdc++\|skipping incompatible" "$work/build.log"; then
     echo "SKIP: no 32-bit toolchain (g++-multilib)"
     exit 77
   fi
-  echo "build failed (g++ -m32 -O2):"
+  echo "build failed (g++ -m32 -O2 ${warnings[*]}):"
   cat "$work/build.log"
   exit 1
 fi

@@ -11,7 +11,7 @@ system='^(kernel32|msvcrt|bcrypt|advapi32|ntdll|user32|ws2_32|ucrtbase|api-ms-wi
 imports=$("$objdump" -p "$dll" | sed -n 's/^\tDLL Name: //p')
 [ -n "$imports" ] || { echo "no import table found"; exit 1; }
 echo "imports: $(tr '\n' ' ' <<<"$imports")"
-foreign=$(tr 'A-Z' 'a-z' <<<"$imports" | grep -vE "$system" || true)
+foreign=$(tr '[:upper:]' '[:lower:]' <<<"$imports" | grep -vE "$system" || true)
 if [ -n "$foreign" ]; then
   echo "imports a DLL that is not part of Windows:"
   echo "$foreign"

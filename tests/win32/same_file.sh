@@ -105,6 +105,7 @@ case "$part" in
     touch "$work/d/victim"
     ln "$work/d/victim" "$work/out/link"
     ln "$work/d/victim" "$work/e/link"
+    d='' e='' both=''  # map_drive sets them
     map_drive d "$work/d"
     map_drive e "$work/e"
     map_drive both "$work/d"
@@ -165,6 +166,7 @@ case "$part" in
       fi
     done
     exec {holder_in}>&-
+    # shellcheck disable=SC2154 # coproc holder sets holder_PID
     wait "$holder_PID" || { echo "FAIL: the holding process failed"; failures=$((failures + 1)); }
     ;;
   mounts)
@@ -177,6 +179,7 @@ case "$part" in
     mounts+=("$work/out/file")
     mount --bind "$work/d" "$work/out/folder"
     mounts+=("$work/out/folder")
+    d=''  # map_drive sets it
     map_drive d "$work/d"
     expect_refused "drive letter, bind-mounted file through Z:" "$work/d/victim" \
       "$d:\\victim" "$(z "$work/out/file")"
