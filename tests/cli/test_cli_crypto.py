@@ -7,17 +7,8 @@ import random
 import subprocess
 
 import clitest
+from blowfish_oracle import cbc_encrypt, needs_blowfish
 from clitest import ToolCase
-
-try:  # Blowfish moved to the "decrepit" module in newer cryptography releases
-    from cryptography.hazmat.decrepit.ciphers.algorithms import Blowfish
-except ImportError:  # pragma: no cover - depends on the installed version
-    try:
-        from cryptography.hazmat.primitives.ciphers.algorithms import Blowfish
-    except ImportError:
-        Blowfish = None
-if Blowfish is not None:
-    from cryptography.hazmat.primitives.ciphers import Cipher, modes
 
 RNG = random.Random(1234)
 
@@ -64,13 +55,13 @@ class EncryptTest(ToolCase):
                                  input=self.key.encode() + b"\n").stdout, self.data)
         self.assertOnlyFiles("key.txt", "plain.bin", "sealed.zarvo")
 
-    @clitest.unittest.skipIf(Blowfish is None, "the cryptography package has no Blowfish")
+    @needs_blowfish
     def test_whole_blocks_are_blowfish_cbc_and_a_zero_pad_count(self):
         data = rand_bytes(8 * 1000)
         self.write("blocks.bin", data)
         self.ok("encrypt", "-k", "key.txt", "blocks.bin", "-o", "blocks.zarvo")
-        oracle = Cipher(Blowfish(base64.b64decode(self.key)), modes.CBC(bytes(8))).encryptor()
-        self.assertEqual(self.read("blocks.zarvo"), oracle.update(data) + oracle.finalize() + b"\0")
+        expected = cbc_encrypt(base64.b64decode(self.key), data) + b"\0"
+        self.assertEqual(self.read("blocks.zarvo"), expected)
 
     def test_the_key_is_never_taken_from_the_command_line(self):
         cases = [
