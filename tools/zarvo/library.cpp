@@ -47,33 +47,10 @@ LibraryError::LibraryError(int code)
       code_(code) {}
 
 const char* code_meaning(int code) noexcept {
+  // The meanings are the comments of zarvo.h, written into these cases by
+  // the build (code_meanings.cmake).
   switch (code) {
-    case ZARVO_OK:
-      return "success";
-    case ZARVO_E_ALLOC:
-      return "a scratch block cannot be allocated";
-    case ZARVO_E_FILE:
-      return "a file cannot be opened, read, written or closed";
-    case ZARVO_E_ARGUMENT:
-      return "null pointer, value out of range, or output too small";
-    case ZARVO_E_BLOCK_SIZE:
-      return "the cipher's block size leaves a file chunk of 0 bytes";
-    case ZARVO_E_BASE64:
-      return "a Base64 argument decodes to zero bytes";
-    case ZARVO_E_INVALID_KEY:
-      return "a symmetric key the cipher does not accept (empty)";
-    case ZARVO_E_MALFORMED_RECORD:
-      return "a key or number record is truncated, overlong or inconsistent";
-    case ZARVO_E_MESSAGE_TOO_LONG:
-      return "the message is too long for the RSA key";
-    case ZARVO_E_DECRYPT:
-      return "RSA decryption or padding check failed";
-    case ZARVO_E_KEY_GENERATION:
-      return "key generation failed, or the key size is outside 512..16384 bits";
-    case ZARVO_E_ENTROPY:
-      return "the operating system's entropy source failed";
-    case ZARVO_E_INTERNAL:
-      return "an unexpected internal failure";
+#include "code_meanings.inc"
     default:
       return "unknown error code";
   }
