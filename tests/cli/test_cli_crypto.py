@@ -144,9 +144,22 @@ class EncryptTest(ToolCase):
         self.ok("encrypt", "-k", "key.txt", "plain.bin", "-o", "out.zarvo", "-f")
         self.assertEqual(len(self.read("out.zarvo")), 100003 + 6)
 
-    def test_output_mode_follows_the_umask(self):
-        self.ok("encrypt", "-k", "key.txt", "plain.bin", "-o", "a.zarvo", umask=0o027)
-        self.assertEqual(self.mode("a.zarvo"), 0o640)
+    def test_outputs_are_the_owners_alone_whatever_the_umask(self):
+        # Files to files go through the library's file functions, standard
+        # input to a file through its buffer functions: both give 0600, as
+        # does a file replaced with --force.
+        for umask in (0, 0o022, 0o027, 0o077):
+            with self.subTest(umask=oct(umask)):
+                self.ok("encrypt", "-k", "key.txt", "plain.bin", "-o", "a.zarvo", "-f", umask=umask)
+                self.ok("decrypt", "-k", "key.txt", "a.zarvo", "-o", "a.out", "-f", umask=umask)
+                self.ok("encrypt", "-k", "key.txt", "-o", "b.zarvo", "-f", input=self.data,
+                        umask=umask)
+                self.ok("decrypt", "-k", "key.txt", "-o", "b.out", "-f",
+                        input=self.read("b.zarvo"), umask=umask)
+                for name in ("a.zarvo", "a.out", "b.zarvo", "b.out"):
+                    self.assertEqual(self.mode(name), 0o600, name)
+        self.assertEqual(self.read("a.out"), self.data)
+        self.assertEqual(self.read("b.out"), self.data)
 
     def test_a_key_file_others_can_read_draws_a_warning(self):
         self.write("open.key", self.key.encode())

@@ -86,7 +86,9 @@ int run_crypt(const CryptOptions& options, const Globals& globals) {
   Secret key = load_key(options, command);
   Input in(options.input);
   if (!options.encrypt) check_encrypted_file(in);
-  Output out(options.output, Visibility::normal, options.force);
+  // Mode 0600 both ways: a decrypted file holds what the key protected,
+  // and the Python package makes the same files the same way.
+  Output out(options.output, Visibility::private_, options.force);
   if (!is_stdio(options.input) && in.regular_size() && !out.streamed()) {
     Progress progress(label, options.input, !globals.quiet);
     if (options.encrypt)
