@@ -23,21 +23,21 @@ void check(int error) {
   if (error != ZARVO_OK) throw LibraryError(error);
 }
 
-// Room for an RSA result text computed with a key whose text is given.
-// A key record holds at least the modulus, and a result record holds one
-// number below the modulus plus a short header, so a result never needs
-// more characters than the key text plus a small margin.  keyBits is the
-// matching upper bound of the modulus size: the exports use it only to
-// check that the buffer is large enough.
+// The buffer for Zarvo_EncryptWithPublic and Zarvo_EncryptHash, sized by
+// the rule of docs/api.md ("Room for the RSA texts") from the key text
+// alone: the key record holds the modulus, so the bytes the key text can
+// decode to bound the modulus length k, and 8 times that bound is the
+// keyBits the export's check sees.
 struct RsaRoom {
   uint32_t text_size;
   uint32_t key_bits;
 };
 RsaRoom rsa_room(std::string_view input, std::string_view key) {
-  const uint64_t key_bytes = decoded_bound(key.size());
+  const uint64_t k_bound = decoded_bound(key.size());
+  const uint64_t key_bits = std::min<uint64_t>(8 * k_bound, UINT32_MAX);
   const uint64_t size =
-      std::max({uint64_t{input.size()} + 1, encoded_length(key_bytes + 32) + 1, key_bytes + 6 + 1});
-  return {to_u32(size), to_u32(std::min<uint64_t>(key_bytes * 8, UINT32_MAX))};
+      std::max({uint64_t{input.size()} + 1, key_bits / 8 + 6, encoded_length(k_bound + 6) + 1});
+  return {to_u32(size), static_cast<uint32_t>(key_bits)};
 }
 
 }  // namespace
