@@ -31,6 +31,20 @@ constexpr uint32_t kLargest = 16384;
 // eight bits of N set, at least half of them have k bytes (odds of missing
 // all in this many tries: 2^-64).
 constexpr int kTries = 64;
+// Every size; under the sanitizers and valgrind every 7th, which still
+// meets each bit count modulo 8 and each k modulo 3, and the largest.
+#ifdef ZARVO_SANITIZED
+constexpr uint32_t kStep = 7;
+#else
+constexpr uint32_t kStep = 1;
+#endif
+
+std::vector<uint32_t> every_size() {
+  std::vector<uint32_t> sizes;
+  for (uint32_t bits = kSmallest; bits < kLargest; bits += kStep) sizes.push_back(bits);
+  sizes.push_back(kLargest);
+  return sizes;
+}
 
 // The rule of docs/api.md: the Base64 text of a number record of k + 6
 // bytes (the longest result) and its NUL.
@@ -117,7 +131,7 @@ TEST(RsaRoom, TheExportsNeedTheRuleAtEverySize) {
   // For a ciphertext of k bytes room_rule(k) - 1 bytes give code 3, and
   // room_rule(k) bytes are enough for every ciphertext.
   std::mt19937 rng(20);
-  for (uint32_t bits = kSmallest; bits <= kLargest; ++bits) {
+  for (uint32_t bits : every_size()) {
     const uint32_t k = (bits + 7) / 8;
     const std::string key = made_up_public_key(bits, rng);
     const std::string message = longest_message(k, 42);
@@ -160,7 +174,7 @@ TEST(RsaRoom, SigningNeedsTheSameRoom) {
 
 TEST(RsaRoom, TheToolsCallsHaveRoomForTheLongestResultAtEverySize) {
   std::mt19937 rng(16384);
-  for (uint32_t bits = kSmallest; bits <= kLargest; ++bits) {
+  for (uint32_t bits : every_size()) {
     const uint32_t k = (bits + 7) / 8;
     const std::string key = made_up_public_key(bits, rng);
     const std::string message = longest_message(k, 42);
