@@ -9,7 +9,8 @@
 // a modulus of that size can have, the hardest case for a caller that
 // sizes the buffer from the key text).  Signing needs a real private key;
 // it is measured at sizes chosen to reach each remainder of k + 6 modulo 3
-// and an odd bit count, and at 16384 bits with a committed key.
+// and an odd bit count, and at 16384 bits with a committed key.  Under the
+// sanitizers and valgrind the sizes are thinned out (kStep below).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -31,13 +32,14 @@ constexpr uint32_t kLargest = 16384;
 // eight bits of N set, at least half of them have k bytes (odds of missing
 // all in this many tries: 2^-64).
 constexpr int kTries = 64;
-// Every size; under the sanitizers and valgrind every 7th, which still
+// Every size; under the sanitizers and valgrind every 29th, which still
 // meets each bit count modulo 8 and each k modulo 3, and the largest.
 #ifdef ZARVO_SANITIZED
-constexpr uint32_t kStep = 7;
+constexpr bool kSanitized = true;
 #else
-constexpr uint32_t kStep = 1;
+constexpr bool kSanitized = false;
 #endif
+constexpr uint32_t kStep = kSanitized ? 29 : 1;
 
 std::vector<uint32_t> every_size() {
   std::vector<uint32_t> sizes;
@@ -111,8 +113,13 @@ std::string private_key(uint32_t bits) {
 }
 
 // Sizes whose k + 6 takes each remainder modulo 3, an odd bit count, and
-// both ends of the range.
-constexpr uint32_t kSigningSizes[] = {512, 513, 521, 1031, 2048, kLargest};
+// both ends of the range (the largest, slow under memcheck, only in the
+// plain builds).
+std::vector<uint32_t> signing_sizes() {
+  std::vector<uint32_t> sizes = {512, 513, 521, 1031, 2048};
+  if (!kSanitized) sizes.push_back(kLargest);
+  return sizes;
+}
 
 // A message whose signature has k bytes (the signature is deterministic,
 // so the same message gives it again), with that signature's text.
@@ -155,7 +162,7 @@ TEST(RsaRoom, TheExportsNeedTheRuleAtEverySize) {
 }
 
 TEST(RsaRoom, SigningNeedsTheSameRoom) {
-  for (uint32_t bits : kSigningSizes) {
+  for (uint32_t bits : signing_sizes()) {
     const uint32_t k = (bits + 7) / 8;
     const std::string key = private_key(bits);
     ASSERT_FALSE(key.empty()) << bits;
@@ -186,7 +193,7 @@ TEST(RsaRoom, TheToolsCallsHaveRoomForTheLongestResultAtEverySize) {
     }
     EXPECT_TRUE(longest) << bits << " bits: no ciphertext of the longest text";
   }
-  for (uint32_t bits : kSigningSizes) {
+  for (uint32_t bits : signing_sizes()) {
     const uint32_t k = (bits + 7) / 8;
     const zarvo_cli::Secret key(private_key(bits));
     const auto [data, signature] = full_length_signature(key.text(), k);
