@@ -3,6 +3,7 @@ folders.  The tool's path is the first argument of each test script."""
 
 import os
 import pty
+import re
 import subprocess
 import sys
 import tempfile
@@ -33,6 +34,14 @@ def open_unnamed_files(pid, folder):
         if target.startswith(os.path.realpath(folder) + "/#") and target.endswith(" (deleted)"):
             found.append(target)
     return found
+
+
+def header_meanings():
+    """Each code of zarvo.h with its meaning, the comment beside it."""
+    header = os.path.join(os.environ["ZARVO_SOURCE_DIR"], "include", "zarvo.h")
+    with open(header, encoding="ascii") as f:
+        found = re.findall(r"#define ZARVO_(?:OK|E_[A-Z0-9_]+) +(\d+) +/\* (.*?) \*/", f.read())
+    return {int(code): meaning for code, meaning in found}
 
 
 def sanitized():
@@ -91,6 +100,9 @@ class ToolCase(unittest.TestCase):
         return result
 
     def assertLibraryError(self, result, code, meaning):
+        """The tool stopped on a library code, printing its meaning, which
+        is the code's comment in zarvo.h."""
+        self.assertEqual(meaning, header_meanings()[code])
         self.assertEqual(result.returncode, 1)
         self.assertIn(f"error {code}: {meaning}".encode(), result.stderr)
 

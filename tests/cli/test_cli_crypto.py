@@ -7,17 +7,8 @@ import random
 import subprocess
 
 import clitest
+from blowfish_oracle import cbc_encrypt, needs_blowfish
 from clitest import ToolCase
-
-try:  # Blowfish moved to the "decrepit" module in newer cryptography releases
-    from cryptography.hazmat.decrepit.ciphers.algorithms import Blowfish
-except ImportError:  # pragma: no cover - depends on the installed version
-    try:
-        from cryptography.hazmat.primitives.ciphers.algorithms import Blowfish
-    except ImportError:
-        Blowfish = None
-if Blowfish is not None:
-    from cryptography.hazmat.primitives.ciphers import Cipher, modes
 
 RNG = random.Random(1234)
 
@@ -64,13 +55,13 @@ class EncryptTest(ToolCase):
                                  input=self.key.encode() + b"\n").stdout, self.data)
         self.assertOnlyFiles("key.txt", "plain.bin", "sealed.zarvo")
 
-    @clitest.unittest.skipIf(Blowfish is None, "the cryptography package has no Blowfish")
+    @needs_blowfish
     def test_whole_blocks_are_blowfish_cbc_and_a_zero_pad_count(self):
         data = rand_bytes(8 * 1000)
         self.write("blocks.bin", data)
         self.ok("encrypt", "-k", "key.txt", "blocks.bin", "-o", "blocks.zarvo")
-        oracle = Cipher(Blowfish(base64.b64decode(self.key)), modes.CBC(bytes(8))).encryptor()
-        self.assertEqual(self.read("blocks.zarvo"), oracle.update(data) + oracle.finalize() + b"\0")
+        expected = cbc_encrypt(base64.b64decode(self.key), data) + b"\0"
+        self.assertEqual(self.read("blocks.zarvo"), expected)
 
     def test_the_key_is_never_taken_from_the_command_line(self):
         cases = [
@@ -153,9 +144,22 @@ class EncryptTest(ToolCase):
         self.ok("encrypt", "-k", "key.txt", "plain.bin", "-o", "out.zarvo", "-f")
         self.assertEqual(len(self.read("out.zarvo")), 100003 + 6)
 
-    def test_output_mode_follows_the_umask(self):
-        self.ok("encrypt", "-k", "key.txt", "plain.bin", "-o", "a.zarvo", umask=0o027)
-        self.assertEqual(self.mode("a.zarvo"), 0o640)
+    def test_outputs_are_the_owners_alone_whatever_the_umask(self):
+        # Files to files go through the library's file functions, standard
+        # input to a file through its buffer functions: both give 0600, as
+        # does a file replaced with --force.
+        for umask in (0, 0o022, 0o027, 0o077):
+            with self.subTest(umask=oct(umask)):
+                self.ok("encrypt", "-k", "key.txt", "plain.bin", "-o", "a.zarvo", "-f", umask=umask)
+                self.ok("decrypt", "-k", "key.txt", "a.zarvo", "-o", "a.out", "-f", umask=umask)
+                self.ok("encrypt", "-k", "key.txt", "-o", "b.zarvo", "-f", input=self.data,
+                        umask=umask)
+                self.ok("decrypt", "-k", "key.txt", "-o", "b.out", "-f",
+                        input=self.read("b.zarvo"), umask=umask)
+                for name in ("a.zarvo", "a.out", "b.zarvo", "b.out"):
+                    self.assertEqual(self.mode(name), 0o600, name)
+        self.assertEqual(self.read("a.out"), self.data)
+        self.assertEqual(self.read("b.out"), self.data)
 
     def test_a_key_file_others_can_read_draws_a_warning(self):
         self.write("open.key", self.key.encode())

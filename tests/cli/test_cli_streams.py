@@ -10,17 +10,8 @@ import threading
 import time
 
 import clitest
+from blowfish_oracle import cbc_encrypt, needs_blowfish
 from clitest import ToolCase
-
-try:  # Blowfish moved to the "decrepit" module in newer cryptography releases
-    from cryptography.hazmat.decrepit.ciphers.algorithms import Blowfish
-except ImportError:  # pragma: no cover - depends on the installed version
-    try:
-        from cryptography.hazmat.primitives.ciphers.algorithms import Blowfish
-    except ImportError:
-        Blowfish = None
-if Blowfish is not None:
-    from cryptography.hazmat.primitives.ciphers import Cipher, modes
 
 RNG = random.Random(4321)
 PIECE = 256 * 1024  # the tool's piece size: lengths around it cross the CBC carry
@@ -62,14 +53,13 @@ class StreamFormatTest(ToolCase):
                 self.assertEqual(streamed, self.file_export("encrypt", data))
                 self.assertEqual(streamed[-1], 0)
 
-    @clitest.unittest.skipIf(Blowfish is None, "skipped: the cryptography package has no Blowfish")
+    @needs_blowfish
     def test_whole_blocks_are_one_blowfish_cbc_run(self):
         import base64
 
         data = rand_bytes(3 * PIECE + 8 * 7)
         streamed = self.ok("encrypt", "-k", "k", input=data).stdout
-        oracle = Cipher(Blowfish(base64.b64decode(self.key)), modes.CBC(bytes(8))).encryptor()
-        self.assertEqual(streamed, oracle.update(data) + oracle.finalize() + b"\0")
+        self.assertEqual(streamed, cbc_encrypt(base64.b64decode(self.key), data) + b"\0")
 
     def test_every_length_round_trips_through_both_paths(self):
         lengths = [1, 7, 9, 15, 17, 100003]

@@ -117,9 +117,8 @@ void add_base64(CLI::App& app, const Globals&, Runner& runner) {
       ->check(CLI::Range(0, 1 << 20));
   sub->add_option("INPUT", options->input, "Input file ('-' or none: standard input)")
       ->option_text(" ");
-  sub->add_option("-o,--output", options->output, "Output file ('-': standard output)")
-      ->option_text("FILE");
-  sub->add_flag("-f,--force", options->force, "Replace an existing output file");
+  add_output_option(*sub, options->output);
+  add_force_flag(*sub, options->force);
   sub->callback([options, &runner] { runner = [options] { return run_base64(*options); }; });
 }
 

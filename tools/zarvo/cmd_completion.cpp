@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "commands.h"
+#include "common.h"
 #include "completion.h"
 #include "files.h"
 
@@ -18,16 +19,16 @@ void add_completion(CLI::App& app, const Globals&, Runner& runner) {
   auto options = std::make_shared<Options>();
   CLI::App* sub = app.add_subcommand("completion", "Print the completion script for SHELL");
   sub->add_option("SHELL", options->shell, "bash, zsh or fish")->required()->option_text(" ");
-  sub->add_option("-o,--output", options->output, "Output file ('-': standard output)")
-      ->option_text("FILE");
-  sub->add_flag("-f,--force", options->force, "Replace an existing output file");
+  add_output_option(*sub, options->output);
+  add_force_flag(*sub, options->force);
   sub->footer(
       "bash: save it as ~/.local/share/bash-completion/completions/zarvo.  zsh: as _zarvo in a "
       "folder of $fpath.  fish: as ~/.config/fish/completions/zarvo.fish.");
   sub->callback([&app, options, &runner] {
     runner = [&app, options] {
       const auto script = completion_script(app, options->shell);
-      if (!script) throw UsageError("unknown shell '" + options->shell + "' (choose bash, zsh or fish)");
+      if (!script)
+        throw UsageError("unknown shell '" + options->shell + "' (choose bash, zsh or fish)");
       Output out(options->output, Visibility::normal, options->force);
       out.write(*script);
       out.commit();

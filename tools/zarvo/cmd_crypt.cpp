@@ -86,7 +86,9 @@ int run_crypt(const CryptOptions& options, const Globals& globals) {
   Secret key = load_key(options, command);
   Input in(options.input);
   if (!options.encrypt) check_encrypted_file(in);
-  Output out(options.output, Visibility::normal, options.force);
+  // Mode 0600 both ways: a decrypted file holds what the key protected,
+  // and the Python package makes the same files the same way.
+  Output out(options.output, Visibility::private_, options.force);
   if (!is_stdio(options.input) && in.regular_size() && !out.streamed()) {
     Progress progress(label, options.input, !globals.quiet);
     if (options.encrypt)
@@ -115,8 +117,7 @@ CLI::App* add_crypt(CLI::App& app, const Globals& globals, Runner& runner, bool 
                                  : "Decrypt INPUT, a file that encrypt made, under its key text");
   sub->add_option("INPUT", options->input, "Input file ('-' or none: standard input)")
       ->option_text(" ");
-  sub->add_option("-o,--output", options->output, "Output file ('-' or none: standard output)")
-      ->option_text("FILE");
+  add_output_option(*sub, options->output, "Output file ('-' or none: standard output)");
   auto* file = sub->add_option("-k,--key-file", options->key_file,
                                "Read the key text from FILE ('-': standard input)")
                    ->option_text("FILE");
@@ -124,7 +125,7 @@ CLI::App* add_crypt(CLI::App& app, const Globals& globals, Runner& runner, bool 
                   "Read the key text from the environment variable NAME (default ZARVO_KEY)")
       ->option_text("NAME")
       ->excludes(file);
-  sub->add_flag("-f,--force", options->force, "Replace an existing output file");
+  add_force_flag(*sub, options->force);
   sub->footer("The key is never taken from the command line.  Make one with 'zarvo key -o FILE'.");
   sub->callback([options, &globals, &runner] {
     runner = [options, &globals] { return run_crypt(*options, globals); };

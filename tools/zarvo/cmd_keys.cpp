@@ -138,7 +138,7 @@ void add_keygen(CLI::App& app, const Globals& globals, Runner& runner) {
       ->required()
       ->option_text(" ");
   sub->add_option("PUBLIC", options->public_file, "Public key file")->option_text(" ");
-  sub->add_flag("-f,--force", options->force, "Replace existing key files");
+  add_force_flag(*sub, options->force, "Replace existing key files");
   sub->callback([options, &globals, &runner] {
     runner = [options, &globals] { return run_keygen(*options, globals); };
   });
@@ -159,11 +159,10 @@ void add_seal_open(CLI::App& app, const Globals&, Runner& runner) {
                     seal ? "The message ('-' or none: standard input)"
                          : "The sealed text ('-' or none: standard input)")
         ->option_text(" ");
-    sub->add_option("-o,--output", options->output,
-                    seal ? "Output file for the sealed text ('-': standard output)"
-                         : "Output file for the message, mode 0600 ('-': standard output)")
-        ->option_text("FILE");
-    sub->add_flag("-f,--force", options->force, "Replace an existing output file");
+    add_output_option(*sub, options->output,
+                      seal ? "Output file for the sealed text ('-': standard output)"
+                           : "Output file for the message, mode 0600 ('-': standard output)");
+    add_force_flag(*sub, options->force);
     sub->callback([options, &runner] { runner = [options] { return run_seal(*options); }; });
   }
 }
@@ -177,9 +176,8 @@ void add_sign_recover(CLI::App& app, const Globals&, Runner& runner) {
   add_digest_option(*s, sign->digest);
   s->add_option("INPUT", sign->input, "File to sign ('-' or none: standard input)")
       ->option_text(" ");
-  s->add_option("-o,--output", sign->output, "Signature file ('-': standard output)")
-      ->option_text("FILE");
-  s->add_flag("-f,--force", sign->force, "Replace an existing output file");
+  add_output_option(*s, sign->output, "Signature file ('-': standard output)");
+  add_force_flag(*s, sign->force);
   s->callback([sign, &runner] { runner = [sign] { return run_sign(*sign); }; });
 
   auto recover = std::make_shared<SignOptions>();

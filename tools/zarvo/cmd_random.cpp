@@ -65,9 +65,8 @@ void add_random(CLI::App& app, const Globals&, Runner& runner) {
       ->required();
   auto* hex = sub->add_flag("--hex", options->hex, "Write them as one line of hexadecimal");
   sub->add_flag("--base64", options->base64, "Write them as one line of Base64")->excludes(hex);
-  sub->add_option("-o,--output", options->output, "Output file ('-': standard output)")
-      ->option_text("FILE");
-  sub->add_flag("-f,--force", options->force, "Replace an existing output file");
+  add_output_option(*sub, options->output);
+  add_force_flag(*sub, options->force);
   sub->callback([options, &runner] { runner = [options] { return run_random(*options); }; });
 }
 
@@ -78,9 +77,8 @@ void add_key(CLI::App& app, const Globals&, Runner& runner) {
   sub->add_option("-b,--bits", options->bits, "Key length in bits, 32 to 576 (default 128)")
       ->option_text("BITS")
       ->check(CLI::Range(32, 576));
-  sub->add_option("-o,--output", options->output, "Output file ('-': standard output)")
-      ->option_text("FILE");
-  sub->add_flag("-f,--force", options->force, "Replace an existing output file");
+  add_output_option(*sub, options->output);
+  add_force_flag(*sub, options->force);
   sub->callback([options, &runner] { runner = [options] { return run_key(*options); }; });
 }
 

@@ -57,6 +57,14 @@ CLI::Option* add_digest_option(CLI::App& sub, Digest& digest) {
       ->option_text("sha1|md5");
 }
 
+CLI::Option* add_output_option(CLI::App& sub, std::string& output, const std::string& description) {
+  return sub.add_option("-o,--output", output, description)->option_text("FILE");
+}
+
+CLI::Option* add_force_flag(CLI::App& sub, bool& force, const std::string& description) {
+  return sub.add_flag("-f,--force", force, description);
+}
+
 std::string digest_of(const std::string& source, Digest digest) {
   if (!is_stdio(source)) {
     Input input(source);  // a clear message for a missing file

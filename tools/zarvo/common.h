@@ -16,6 +16,9 @@ namespace zarvo_cli {
 // text of a 16384-bit private key.
 inline constexpr std::size_t kTextLimit = 1 << 16;
 
+// What -o says when its command has nothing more to say.
+inline constexpr const char* kOutputDescription = "Output file ('-': standard output)";
+
 // Prints "zarvo: <command>: <message>" on standard error.
 void report(const std::string& command, const std::string& message);
 // True for a regular file that users other than its owner can read.
@@ -25,6 +28,14 @@ std::string to_hex(std::span<const uint8_t> bytes);
 
 // Adds -a/--algorithm (sha1 or md5).
 CLI::Option* add_digest_option(CLI::App& sub, Digest& digest);
+
+// Adds -o/--output FILE, for the file a command writes; the description
+// says what goes there when it is more than "Output file".
+CLI::Option* add_output_option(CLI::App& sub, std::string& output,
+                               const std::string& description = kOutputDescription);
+// Adds -f/--force, which lets -o replace an existing file.
+CLI::Option* add_force_flag(CLI::App& sub, bool& force,
+                            const std::string& description = "Replace an existing output file");
 
 // The digest text of a file, or of standard input for "-".
 std::string digest_of(const std::string& source, Digest digest);

@@ -40,7 +40,8 @@ bool is_stdio(const std::string& path) noexcept;
 // How an output file is created.
 enum class Visibility {
   normal,   // 0666 less the umask, like any new file
-  private_  // 0600 from the moment it exists: keys and recovered secrets
+  private_  // 0600 from the moment it exists: keys, recovered secrets, and
+            // the files encrypt and decrypt write
 };
 
 // A regular file being written in a folder, not yet under its final name.

@@ -23,21 +23,21 @@ void check(int error) {
   if (error != ZARVO_OK) throw LibraryError(error);
 }
 
-// Room for an RSA result text computed with a key whose text is given.
-// A key record holds at least the modulus, and a result record holds one
-// number below the modulus plus a short header, so a result never needs
-// more characters than the key text plus a small margin.  keyBits is the
-// matching upper bound of the modulus size: the exports use it only to
-// check that the buffer is large enough.
+// The buffer for Zarvo_EncryptWithPublic and Zarvo_EncryptHash, sized by
+// the rule of docs/api.md ("Room for the RSA texts") from the key text
+// alone: the key record holds the modulus, so the bytes the key text can
+// decode to bound the modulus length k, and 8 times that bound is the
+// keyBits the export's check sees.
 struct RsaRoom {
   uint32_t text_size;
   uint32_t key_bits;
 };
 RsaRoom rsa_room(std::string_view input, std::string_view key) {
-  const uint64_t key_bytes = decoded_bound(key.size());
+  const uint64_t k_bound = decoded_bound(key.size());
+  const uint64_t key_bits = std::min<uint64_t>(8 * k_bound, UINT32_MAX);
   const uint64_t size =
-      std::max({uint64_t{input.size()} + 1, encoded_length(key_bytes + 32) + 1, key_bytes + 6 + 1});
-  return {to_u32(size), to_u32(std::min<uint64_t>(key_bytes * 8, UINT32_MAX))};
+      std::max({uint64_t{input.size()} + 1, key_bits / 8 + 6, encoded_length(k_bound + 6) + 1});
+  return {to_u32(size), static_cast<uint32_t>(key_bits)};
 }
 
 }  // namespace
@@ -47,33 +47,10 @@ LibraryError::LibraryError(int code)
       code_(code) {}
 
 const char* code_meaning(int code) noexcept {
+  // The meanings are the comments of zarvo.h, written into these cases by
+  // the build (code_meanings.cmake).
   switch (code) {
-    case ZARVO_OK:
-      return "success";
-    case ZARVO_E_ALLOC:
-      return "a scratch block cannot be allocated";
-    case ZARVO_E_FILE:
-      return "a file cannot be opened, read, written or closed";
-    case ZARVO_E_ARGUMENT:
-      return "null pointer, value out of range, or output too small";
-    case ZARVO_E_BLOCK_SIZE:
-      return "the cipher's block size leaves a file chunk of 0 bytes";
-    case ZARVO_E_BASE64:
-      return "a Base64 argument decodes to zero bytes";
-    case ZARVO_E_INVALID_KEY:
-      return "a symmetric key the cipher does not accept (empty)";
-    case ZARVO_E_MALFORMED_RECORD:
-      return "a key or number record is truncated, overlong or inconsistent";
-    case ZARVO_E_MESSAGE_TOO_LONG:
-      return "the message is too long for the RSA key";
-    case ZARVO_E_DECRYPT:
-      return "RSA decryption or padding check failed";
-    case ZARVO_E_KEY_GENERATION:
-      return "key generation failed, or the key size is outside 512..16384 bits";
-    case ZARVO_E_ENTROPY:
-      return "the operating system's entropy source failed";
-    case ZARVO_E_INTERNAL:
-      return "an unexpected internal failure";
+#include "code_meanings.inc"
     default:
       return "unknown error code";
   }

@@ -24,7 +24,8 @@ class LibraryError : public std::runtime_error {
   int code_;
 };
 
-// "a file cannot be opened, read, written or closed" and so on.
+// A code's meaning, its comment in zarvo.h ("a file cannot be opened,
+// read, written or closed" and so on), or "unknown error code".
 const char* code_meaning(int code) noexcept;
 
 enum class Digest : int32_t { sha1 = 0, md5 = 1 };

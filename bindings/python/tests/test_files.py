@@ -200,6 +200,21 @@ class DestinationKindTest(FolderTest):
 
 
 class PermissionTest(FolderTest):
+    def test_new_files_are_their_owners_whatever_the_umask(self):
+        # Both ways, as the zarvo tool writes them.
+        source = self.write("plain", b"secret")
+        for umask in (0, 0o022, 0o077):
+            with self.subTest(umask=oct(umask)):
+                old = os.umask(umask)
+                try:
+                    zarvo.encrypt_file(source, self.path(f"new{umask}"), self.key)
+                    zarvo.decrypt_file(self.path(f"new{umask}"), self.path(f"out{umask}"), self.key)
+                finally:
+                    os.umask(old)
+                for name in (f"new{umask}", f"out{umask}"):
+                    self.assertEqual(stat.S_IMODE(os.stat(self.path(name)).st_mode), 0o600)
+                self.assertEqual(self.read(f"out{umask}"), b"secret")
+
     def test_a_new_file_is_its_owners_and_a_replaced_one_keeps_its_mode(self):
         source = self.write("plain", b"secret")
         zarvo.encrypt_file(source, self.path("new"), self.key)

@@ -361,23 +361,17 @@ def make_keys(bits: int = 2048) -> KeyPair:
 
 
 def _room(input_text: bytes, key_text: bytes, key_bits: Optional[int]) -> Tuple[int, int]:
-    """Buffer size and key bits for an RSA result computed with key_text.
-
-    A key record holds at least the modulus, and a result record one number
-    below it plus a short header, so the result never needs more than the
-    key text's characters plus a margin.  Without key_bits, eight times the
-    key record's length bounds the modulus size from above.
+    """Buffer size and key bits for Zarvo_EncryptWithPublic and
+    Zarvo_EncryptHash, by the rule of docs/api.md ("Room for the RSA
+    texts"): the key record holds the modulus, so the bytes the key text
+    can decode to bound the modulus length.  Without key_bits, 8 times that
+    bound is what the export's check sees.
     """
-    key_bytes = _decoded_bound(len(key_text))
+    k_bound = _decoded_bound(len(key_text))
     if key_bits is None:
-        key_bits = min(_U32_MAX, 8 * key_bytes)
+        key_bits = min(_U32_MAX, 8 * k_bound)
     _u32(key_bits, "key_bits")
-    size = max(
-        len(input_text) + 1,
-        _encoded_length(key_bytes + 32) + 1,
-        key_bytes + 7,
-        key_bits // 8 + 6,
-    )
+    size = max(len(input_text) + 1, key_bits // 8 + 6, _encoded_length(k_bound + 6) + 1)
     return _u32(size, "text"), key_bits
 
 
