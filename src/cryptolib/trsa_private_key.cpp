@@ -3,14 +3,14 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "cryptolib/codes.h"
+#include "base/codes.h"
+#include "base/scratch.h"
+#include "base/velm_exception.h"
 #include "cryptolib/constant_time.h"
-#include "cryptolib/rsa/eme_oaep.h"
 #include "cryptolib/record_codec.h"
+#include "cryptolib/rsa/eme_oaep.h"
 #include "cryptolib/rsa/rsa_key_checks.h"
 #include "cryptolib/tyarrow.h"
-#include "frame/scratch.h"
-#include "frame/velm_exception.h"
 
 TRSAPrivateKey::TRSAPrivateKey(TEntrada& in) {
   using namespace zarvo::record;

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "frame/scratch.h"
+#include "base/scratch.h"
 #include "random/random_key.h"
 
 namespace zarvo::random {

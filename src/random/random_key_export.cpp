@@ -9,14 +9,14 @@
 // the random ones.
 #include "random/random_key.h"
 
+#include "base/codes.h"
+#include "base/scratch.h"
+#include "base/velm_exception.h"
 #include "cryptolib/base64.h"
-#include "cryptolib/codes.h"
 #include "cryptolib/tyarrow.h"
 #include "frame/boundary.h"
 #include "frame/collector_session.h"
-#include "frame/scratch.h"
 #include "frame/text_room.h"
-#include "frame/velm_exception.h"
 #include "random/key_power.h"
 #include "zarvo.h"
 
