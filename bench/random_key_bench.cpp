@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "cryptolib/key_power.h"
 #include "cryptolib/tmeganum.h"
 #include "cryptolib/tyarrow.h"
-#include "random/key_power.h"
 #include "random/random_key.h"
 
 namespace {
@@ -20,7 +20,8 @@ void BM_KeyPower_Streamed(benchmark::State& state) {
   std::vector<uint8_t> key(bits / 8 + 1);
   TYarrow generator;
   for (auto _ : state) {
-    zarvo::random::streamed_key_power(generator, bits / 8, bits / 2, key.data());
+    zarvo::random::streamed_key_power(generator, zarvo::random::kKeyModulus, bits / 8, bits / 2,
+                                      key.data());
     benchmark::DoNotOptimize(key.data());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
@@ -49,7 +50,11 @@ constexpr int64_t kLongest = int64_t{1} << 20;
 #else
 constexpr int64_t kLongest = int64_t{1} << 24;
 #endif
-BENCHMARK(BM_KeyPower_Streamed)->Arg(2048)->Arg(1 << 16)->Arg(kLongest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyPower_Streamed)
+    ->Arg(2048)
+    ->Arg(1 << 16)
+    ->Arg(kLongest)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyPower_WholeNumbers)
     ->Arg(2048)
     ->Arg(1 << 16)

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "cryptolib/codes.h"
-#include "frame/scratch.h"
-#include "frame/velm_exception.h"
+#include "base/codes.h"
+#include "base/scratch.h"
+#include "base/velm_exception.h"
 
 namespace zarvo::record {
 

@@ -6,12 +6,12 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/codes.h"
+#include "base/secure_wipe.h"
+#include "base/velm_exception.h"
 #include "cryptolib/blowfish/blowfish_core.h"
 #include "cryptolib/blowfish/blowfish_paths.h"
 #include "cryptolib/blowfish/blowfish_tables.h"
-#include "cryptolib/codes.h"
-#include "frame/secure_wipe.h"
-#include "frame/velm_exception.h"
 
 namespace {
 

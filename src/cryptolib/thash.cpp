@@ -1,6 +1,6 @@
 #include "cryptolib/thash.h"
 
-#include "frame/allocation.h"
+#include "base/allocation.h"
 
 void* THash::operator new(std::size_t size) {
   void* p = zarvo::allocate(size);

@@ -9,7 +9,7 @@
 //   ProcesarBuffer, Transform
 //
 // Engines made with new take their memory from the library's own heap
-// (frame/allocation.h); `new (std::nothrow)` gives null when it is short.
+// (base/allocation.h); `new (std::nothrow)` gives null when it is short.
 #pragma once
 
 #include <cstddef>

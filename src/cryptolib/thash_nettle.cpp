@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "cryptolib/codes.h"
-#include "frame/secure_wipe.h"
-#include "frame/velm_exception.h"
+#include "base/codes.h"
+#include "base/secure_wipe.h"
+#include "base/velm_exception.h"
 
 THashNettle::THashNettle(const nettle_hash& meta) : meta_(meta) {
   if (meta_.context_size > sizeof context_ || meta_.digest_size > sizeof digest_)

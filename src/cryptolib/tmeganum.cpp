@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "cryptolib/codes.h"
+#include "base/codes.h"
+#include "base/scratch.h"
+#include "base/secure_wipe.h"
+#include "base/velm_exception.h"
 #include "cryptolib/record_codec.h"
-#include "frame/velm_exception.h"
-#include "frame/scratch.h"
-#include "frame/secure_wipe.h"
 
 namespace zarvo {
 void wipe_mpz(mpz_ptr z) noexcept {

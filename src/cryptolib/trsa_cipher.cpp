@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-#include "cryptolib/codes.h"
+#include "base/codes.h"
+#include "base/scratch.h"
+#include "base/velm_exception.h"
 #include "cryptolib/constant_time.h"
-#include "cryptolib/rsa/emsa_type1.h"
 #include "cryptolib/record_codec.h"
+#include "cryptolib/rsa/emsa_type1.h"
 #include "cryptolib/rsa/rsa_limits.h"
 #include "cryptolib/rsa/rsa_octets.h"
 #include "cryptolib/trsa_private_key.h"
-#include "frame/scratch.h"
-#include "frame/velm_exception.h"
 
 namespace {
 

@@ -2,15 +2,34 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <memory>
+#include <new>
 
-#include "cryptolib/codes.h"
+#include "base/codes.h"
+#include "base/scratch.h"
+#include "base/velm_exception.h"
 #include "cryptolib/constant_time.h"
-#include "cryptolib/rsa/eme_oaep.h"
 #include "cryptolib/record_codec.h"
+#include "cryptolib/rsa/eme_oaep.h"
+#include "cryptolib/rsa/rsa_crt.h"
 #include "cryptolib/rsa/rsa_key_checks.h"
 #include "cryptolib/tyarrow.h"
-#include "frame/scratch.h"
-#include "frame/velm_exception.h"
+
+TRSAPrivateKey::Crt::Crt(const TRSAPrivateKey& key) noexcept {
+  static_assert(sizeof(zarvo::rsa::CrtKey) <= kSize, "the storage holds a CrtKey");
+  static_assert(alignof(zarvo::rsa::CrtKey) <= 8, "and is aligned for it");
+  new (storage_) zarvo::rsa::CrtKey(key.n_, key.e_, key.p_, key.q_, key.dp_, key.dq_, key.qinv_);
+}
+
+TRSAPrivateKey::Crt::~Crt() {
+  std::destroy_at(std::launder(reinterpret_cast<zarvo::rsa::CrtKey*>(storage_)));
+}
+
+const zarvo::rsa::CrtKey& TRSAPrivateKey::Crt::get() const noexcept {
+  return *std::launder(reinterpret_cast<const zarvo::rsa::CrtKey*>(storage_));
+}
+
+TRSAPrivateKey::~TRSAPrivateKey() = default;
 
 TRSAPrivateKey::TRSAPrivateKey(TEntrada& in) {
   using namespace zarvo::record;
@@ -29,12 +48,12 @@ void TRSAPrivateKey::Guardar(TSalida& out) const {
 
 void TRSAPrivateKey::RaizPrivada(const TMegaNum& x, uint8_t* out) const {
   TYarrow generator;
-  crt_.root(x, generator, out, TamanoModulo());
+  crt_.get().root(x, generator, out, TamanoModulo());
 }
 
 TMegaNum TRSAPrivateKey::RaizPrivada(const TMegaNum& x) const {
   TYarrow generator;
-  return crt_.root(x, generator);
+  return crt_.get().root(x, generator);
 }
 
 uint32_t TRSAPrivateKey::Desencriptar(const TMegaNum& c, uint8_t* out, uint32_t max) const {

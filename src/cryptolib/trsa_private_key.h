@@ -4,7 +4,7 @@
 // dQ = D mod (Q - 1) and qInv = Q^-1 mod P.  Every key is checked when it is
 // built (rsa_key_checks.h).
 //
-// The private operation (rsa_crt.h) is CRT over GMP's side-channel silent
+// The private operation (rsa/rsa_crt.h) is CRT over GMP's side-channel silent
 // limb arithmetic, the input blinded with a factor drawn once per key from
 // the library's TYarrow and squared after each use, and the result checked
 // against the public exponent before it is used.
@@ -13,9 +13,9 @@
 // Q, dP, dQ, qInv.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-#include "cryptolib/rsa/rsa_crt.h"
 #include "cryptolib/streams.h"
 #include "cryptolib/tmeganum.h"
 #include "cryptolib/trandgen.h"
@@ -30,6 +30,10 @@ enum ERazonCallbackGeneracionPrimos {
 };
 
 using TCallbackGeneracionPrimos = void (*)(ERazonCallbackGeneracionPrimos);
+
+namespace zarvo::rsa {
+class CrtKey;
+}
 
 class TRSAPrivateKey : public TRSAPublicKey {
  public:
@@ -58,7 +62,7 @@ class TRSAPrivateKey : public TRSAPublicKey {
   // Reads one whole private key record (the stream must end with it) and
   // checks it.
   explicit TRSAPrivateKey(TEntrada& in);
-  ~TRSAPrivateKey() override = default;
+  ~TRSAPrivateKey() override;
 
   TRSAPrivateKey(const TRSAPrivateKey&) = delete;
   TRSAPrivateKey& operator=(const TRSAPrivateKey&) = delete;
@@ -96,6 +100,26 @@ class TRSAPrivateKey : public TRSAPublicKey {
   TMegaNum dp_;
   TMegaNum dq_;
   TMegaNum qinv_;
+
+  // The engine's key for the private operation, built in storage of its
+  // own so that this header shows nothing of the engine: the CrtKey lives
+  // in place (no allocation), made when the key is and gone with it.
+  class Crt {
+   public:
+    // Reads the key's numbers where they live; they are filled later.
+    explicit Crt(const TRSAPrivateKey& key) noexcept;
+    ~Crt();
+    Crt(const Crt&) = delete;
+    Crt& operator=(const Crt&) = delete;
+
+    const zarvo::rsa::CrtKey& get() const noexcept;
+
+   private:
+    // Large enough for a CrtKey on every target (checked where CrtKey is
+    // complete).
+    static constexpr std::size_t kSize = 192;
+    alignas(8) unsigned char storage_[kSize];
+  };
   // Reads the numbers above; declared after them.
-  zarvo::rsa::CrtKey crt_{n_, e_, p_, q_, dp_, dq_, qinv_};
+  Crt crt_{*this};
 };

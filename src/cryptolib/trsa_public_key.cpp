@@ -1,14 +1,14 @@
 #include "cryptolib/trsa_public_key.h"
 
-#include "cryptolib/codes.h"
-#include "cryptolib/rsa/eme_oaep.h"
+#include "base/codes.h"
+#include "base/scratch.h"
+#include "base/secure_wipe.h"
+#include "base/velm_exception.h"
 #include "cryptolib/record_codec.h"
+#include "cryptolib/rsa/eme_oaep.h"
 #include "cryptolib/rsa/rsa_key_checks.h"
 #include "cryptolib/rsa/rsa_limits.h"
 #include "cryptolib/rsa/rsa_octets.h"
-#include "frame/scratch.h"
-#include "frame/secure_wipe.h"
-#include "frame/velm_exception.h"
 
 TRSAPublicKey::TRSAPublicKey(const TMegaNum& n, const TMegaNum& e) : n_(n), e_(e) {
   zarvo::rsa::check_public_values(n_, e_);

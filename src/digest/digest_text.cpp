@@ -1,9 +1,9 @@
 #include "digest/digest_text.h"
 
+#include "base/codes.h"
+#include "base/velm_exception.h"
 #include "cryptolib/base64.h"
-#include "cryptolib/codes.h"
 #include "frame/text_room.h"
-#include "frame/velm_exception.h"
 
 namespace zarvo::digest {
 

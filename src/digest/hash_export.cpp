@@ -3,11 +3,11 @@
 // The engine is built on the stack and digests the buffer where it lies in
 // one call.  An unknown algorithm number gives the empty digest (a lone
 // NUL) without reading the buffer.
+#include "base/scratch.h"
 #include "cryptolib/thash_md5.h"
 #include "cryptolib/thash_sha.h"
 #include "digest/digest_text.h"
 #include "frame/boundary.h"
-#include "frame/scratch.h"
 #include "zarvo.h"
 
 namespace {

@@ -8,15 +8,15 @@
 #include <memory>
 #include <new>
 
-#include "cryptolib/codes.h"
+#include "base/codes.h"
+#include "base/scratch.h"
+#include "base/velm_exception.h"
 #include "cryptolib/thash_md5.h"
 #include "cryptolib/thash_sha.h"
 #include "digest/digest_text.h"
 #include "frame/boundary.h"
 #include "frame/file_holder.h"
 #include "frame/file_read.h"
-#include "frame/scratch.h"
-#include "frame/velm_exception.h"
 #include "zarvo.h"
 
 namespace {

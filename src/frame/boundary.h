@@ -16,8 +16,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "cryptolib/codes.h"
-#include "frame/velm_exception.h"
+#include "base/codes.h"
+#include "base/velm_exception.h"
 
 namespace zarvo {
 

@@ -1,8 +1,8 @@
 #include "frame/file_holder.h"
 
-#include "cryptolib/codes.h"
+#include "base/codes.h"
+#include "base/velm_exception.h"
 #include "frame/file_faults.h"
-#include "frame/velm_exception.h"
 
 #if defined(_WIN32)
 #include <io.h>

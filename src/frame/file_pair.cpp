@@ -1,8 +1,8 @@
 #include "frame/file_pair.h"
 
-#include "cryptolib/codes.h"
+#include "base/codes.h"
+#include "base/velm_exception.h"
 #include "frame/same_file.h"
-#include "frame/velm_exception.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>

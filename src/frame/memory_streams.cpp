@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "cryptolib/codes.h"
-#include "frame/allocation.h"
-#include "frame/secure_wipe.h"
-#include "frame/velm_exception.h"
+#include "base/allocation.h"
+#include "base/codes.h"
+#include "base/secure_wipe.h"
+#include "base/velm_exception.h"
 
 TSalidaMemoria::~TSalidaMemoria() {
   zarvo::secure_wipe(data, capacity);

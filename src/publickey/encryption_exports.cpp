@@ -1,11 +1,11 @@
 // Zarvo_EncryptWithPublic / Zarvo_DecryptWithPrivate: RSAES-OAEP over the
 // caller's text buffer, in place.
+#include "base/scratch.h"
 #include "cryptolib/tmeganum.h"
 #include "cryptolib/trsa_private_key.h"
 #include "cryptolib/trsa_public_key.h"
 #include "cryptolib/tyarrow.h"
 #include "frame/boundary.h"
-#include "frame/scratch.h"
 #include "publickey/text_records.h"
 #include "publickey/texts.h"
 #include "zarvo.h"

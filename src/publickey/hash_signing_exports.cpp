@@ -1,14 +1,14 @@
 // Zarvo_EncryptHash / Zarvo_DecryptHash: a byte string signed with the
 // private exponent and recovered with the public one, in place.
-#include "cryptolib/codes.h"
+#include "base/codes.h"
+#include "base/scratch.h"
+#include "base/velm_exception.h"
 #include "cryptolib/tmeganum.h"
 #include "cryptolib/trsa_cipher.h"
 #include "cryptolib/trsa_private_key.h"
 #include "cryptolib/trsa_public_key.h"
 #include "cryptolib/tyarrow.h"
 #include "frame/boundary.h"
-#include "frame/scratch.h"
-#include "frame/velm_exception.h"
 #include "publickey/text_records.h"
 #include "publickey/texts.h"
 #include "zarvo.h"

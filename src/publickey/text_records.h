@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
+#include "base/scratch.h"
 #include "cryptolib/tmeganum.h"
 #include "frame/memory_streams.h"
-#include "frame/scratch.h"
 #include "publickey/texts.h"
 
 namespace zarvo::publickey {

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "base/codes.h"
+#include "base/velm_exception.h"
 #include "cryptolib/base64.h"
-#include "cryptolib/codes.h"
-#include "frame/velm_exception.h"
 
 namespace zarvo::publickey {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "frame/scratch.h"
+#include "base/scratch.h"
 
 namespace zarvo::publickey {
 

@@ -2,22 +2,22 @@
 //
 // The key bytes are not drawn directly: n fresh bytes make the base B, a
 // random exponent of Bits / 2 bits is drawn, and the key is the n-byte
-// little-endian form of B^e mod M for the fixed prime M (key_power.h, which
+// little-endian form of B^e mod M for the fixed prime M (cryptolib/key_power.h, which
 // computes it in bounded memory for any Bits).  Since M has 1024 bits, a
 // longer key holds the power in its first 128 bytes and zeros after them; a
 // Blowfish key reads only its first 72 bytes, which are therefore always
 // the random ones.
 #include "random/random_key.h"
 
+#include "base/codes.h"
+#include "base/scratch.h"
+#include "base/velm_exception.h"
 #include "cryptolib/base64.h"
-#include "cryptolib/codes.h"
+#include "cryptolib/key_power.h"
 #include "cryptolib/tyarrow.h"
 #include "frame/boundary.h"
 #include "frame/collector_session.h"
-#include "frame/scratch.h"
 #include "frame/text_room.h"
-#include "frame/velm_exception.h"
-#include "random/key_power.h"
 #include "zarvo.h"
 
 namespace zarvo::random {
@@ -44,7 +44,7 @@ extern "C" int32_t ZARVO_CALL Zarvo_GetRandomKey(char* text, uint32_t textSize, 
         zarvo::ScratchBlock key(static_cast<std::size_t>(n) + 1);
 
         TYarrow generator;
-        zarvo::random::streamed_key_power(generator, n, e, key.data());
+        zarvo::random::streamed_key_power(generator, zarvo::random::kKeyModulus, n, e, key.data());
 
         const uint32_t count = Base64_CodificarBuffer(key.data(), n, text);
         text[count] = '\0';

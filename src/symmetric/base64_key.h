@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
+#include "base/scratch.h"
 #include "cryptolib/tblowfish.h"
-#include "frame/scratch.h"
 
 namespace zarvo {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "cryptolib/codes.h"
+#include "base/codes.h"
+#include "base/velm_exception.h"
 #include "frame/file_read.h"
-#include "frame/velm_exception.h"
 
 namespace zarvo::encrypted_file {
 

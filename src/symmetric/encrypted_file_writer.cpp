@@ -1,9 +1,9 @@
 #include "symmetric/encrypted_file_writer.h"
 
-#include "cryptolib/codes.h"
+#include "base/codes.h"
+#include "base/velm_exception.h"
 #include "cryptolib/tyarrow.h"
 #include "frame/file_read.h"
-#include "frame/velm_exception.h"
 
 namespace zarvo::encrypted_file {
 

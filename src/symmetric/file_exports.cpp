@@ -12,13 +12,13 @@
 // A destination that is the source itself under any name fails with code 2
 // before a byte of it is cut or written, so that the file is left as it
 // was instead of being emptied before it is read (frame/file_pair.h).
-#include "cryptolib/codes.h"
+#include "base/codes.h"
+#include "base/scratch.h"
+#include "base/velm_exception.h"
 #include "frame/boundary.h"
 #include "frame/file_holder.h"
 #include "frame/file_pair.h"
-#include "frame/scratch.h"
 #include "frame/stream_buffers.h"
-#include "frame/velm_exception.h"
 #include "symmetric/base64_key.h"
 #include "symmetric/encrypted_file_reader.h"
 #include "symmetric/encrypted_file_writer.h"

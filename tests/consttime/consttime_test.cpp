@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/velm_exception.h"
 #include "consttime/marks.h"
 #include "cryptolib/constant_time.h"
 #include "cryptolib/rsa/eme_oaep.h"
@@ -31,7 +32,6 @@
 #include "cryptolib/trsa_private_key.h"
 #include "cryptolib/tyarrow.h"
 #include "frame/memory_streams.h"
-#include "frame/velm_exception.h"
 #include "zarvo.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include <cstdio>
 #include <string>
 
-#include "frame/allocation.h"
+#include "base/allocation.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZARVO_TEST_LSAN 1

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/velm_exception.h"
 #include "frame/file_faults.h"
 #include "frame/file_holder.h"
-#include "frame/velm_exception.h"
 
 namespace {
 

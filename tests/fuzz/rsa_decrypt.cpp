@@ -20,15 +20,15 @@
 #include <optional>
 #include <vector>
 
+#include "base/codes.h"
+#include "base/velm_exception.h"
 #include "cryptolib/base64.h"
-#include "cryptolib/codes.h"
 #include "cryptolib/rsa/rsa_octets.h"
 #include "cryptolib/tmeganum.h"
 #include "cryptolib/trsa_cipher.h"
 #include "cryptolib/trsa_private_key.h"
 #include "fixed_rsa_key.h"
 #include "frame/memory_streams.h"
-#include "frame/velm_exception.h"
 #include "harness.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/allocation.h"
+#include "base/velm_exception.h"
 #include "digest/digest_text.h"
-#include "frame/allocation.h"
 #include "frame/file_read.h"
-#include "frame/velm_exception.h"
 #include "support/buffer_digest.h"
 #include "support/temp_dir.h"
 #include "support/vectors.h"

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "cryptolib/codes.h"
+#include "base/codes.h"
+#include "base/velm_exception.h"
 #include "cryptolib/tblowfish.h"
 #include "frame/file_holder.h"
-#include "frame/velm_exception.h"
 #include "support/temp_dir.h"
 #include "symmetric/encrypted_file_reader.h"
 #include "symmetric/encrypted_file_writer.h"

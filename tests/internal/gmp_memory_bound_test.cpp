@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "base/velm_exception.h"
 #include "cryptolib/base64.h"
 #include "cryptolib/record_codec.h"
 #include "cryptolib/tmeganum.h"
 #include "frame/memory_streams.h"
-#include "frame/velm_exception.h"
 #include "zarvo.h"
 
 namespace {

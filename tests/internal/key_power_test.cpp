@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "cryptolib/key_power.h"
 #include "cryptolib/tmeganum.h"
 #include "cryptolib/trandgen.h"
-#include "random/key_power.h"
 #include "random/random_key.h"
 
 namespace {
@@ -59,7 +59,7 @@ std::vector<uint8_t> whole_number_key(TRandGen& generator, uint32_t n, uint32_t 
 
 std::vector<uint8_t> streamed_key(TRandGen& generator, uint32_t n, uint32_t e) {
   std::vector<uint8_t> key(n + 1, 0xA5);
-  zarvo::random::streamed_key_power(generator, n, e, key.data());
+  zarvo::random::streamed_key_power(generator, zarvo::random::kKeyModulus, n, e, key.data());
   return key;
 }
 
@@ -89,8 +89,8 @@ TEST(KeyPower, StreamedPowerEqualsModExpOfTheWholeNumbers) {
 #else
   const std::vector<uint32_t> offsets = {0, 1, 2, 7, 8, 9, 15, 16, 17};
 #endif
-  for (const uint32_t edge : {1016u, 1024u, 2048u, base_piece, exponent_piece,
-                              2 * exponent_piece, 3 * exponent_piece})
+  for (const uint32_t edge :
+       {1016u, 1024u, 2048u, base_piece, exponent_piece, 2 * exponent_piece, 3 * exponent_piece})
     for (const uint32_t d : offsets) {
       bits.push_back(edge - d);
       bits.push_back(edge + d);
@@ -103,10 +103,20 @@ TEST(KeyPower, StreamedPowerEqualsModExpOfTheWholeNumbers) {
 TEST(KeyPower, UnrelatedBaseAndExponentLengths) {
   const uint32_t piece = kKeyPieceBytes;
   const std::pair<uint32_t, uint32_t> cases[] = {
-      {0, 0},          {0, 1},         {1, 0},          {1, 1},
-      {200, 1},        {200, 2},       {3 * piece, 3},  {3 * piece + 5, 64},
-      {1, 8 * piece},  {1, 8 * piece + 1},              {16, 3 * 8 * piece - 1},
-      {piece - 1, 200}, {piece + 1, 200},               {2 * piece, 8 * piece - 1},
+      {0, 0},
+      {0, 1},
+      {1, 0},
+      {1, 1},
+      {200, 1},
+      {200, 2},
+      {3 * piece, 3},
+      {3 * piece + 5, 64},
+      {1, 8 * piece},
+      {1, 8 * piece + 1},
+      {16, 3 * 8 * piece - 1},
+      {piece - 1, 200},
+      {piece + 1, 200},
+      {2 * piece, 8 * piece - 1},
   };
   for (const auto& [n, e] : cases) expect_same_key(n, e, 77 + n + e, {});
 }

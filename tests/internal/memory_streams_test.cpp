@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "frame/allocation.h"
-#include "frame/velm_exception.h"
+#include "base/allocation.h"
+#include "base/velm_exception.h"
 #include "support/vectors.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/allocation.h"
+#include "base/velm_exception.h"
 #include "cryptolib/base64.h"
 #include "cryptolib/tyarrow.h"
-#include "frame/allocation.h"
-#include "frame/velm_exception.h"
 #include "random/random_key.h"
 #include "zarvo.h"
 

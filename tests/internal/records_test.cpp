@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "cryptolib/codes.h"
+#include "base/allocation.h"
+#include "base/codes.h"
+#include "base/velm_exception.h"
 #include "cryptolib/record_codec.h"
 #include "cryptolib/tmeganum.h"
-#include "frame/allocation.h"
 #include "frame/memory_streams.h"
-#include "frame/velm_exception.h"
 #include "support/vectors.h"
 
 namespace {

@@ -9,12 +9,12 @@
 #include <initializer_list>
 #include <vector>
 
-#include "cryptolib/codes.h"
+#include "base/codes.h"
+#include "base/velm_exception.h"
 #include "cryptolib/record_codec.h"
 #include "cryptolib/tmeganum.h"
 #include "cryptolib/trandgen.h"
 #include "frame/memory_streams.h"
-#include "frame/velm_exception.h"
 
 namespace rsa_test {
 

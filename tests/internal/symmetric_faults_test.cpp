@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/allocation.h"
+#include "base/allocation.h"
 #include "frame/file_read.h"
 #include "support/base64_text.h"
 #include "support/temp_dir.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "base/codes.h"
+#include "base/velm_exception.h"
 #include "cryptolib/blowfish/blowfish_tables.h"
-#include "cryptolib/codes.h"
-#include "frame/velm_exception.h"
 #include "support/hex_lines.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/allocation.h"
 #include "cryptolib/thash_md5.h"
 #include "cryptolib/thash_sha.h"
-#include "frame/allocation.h"
 #include "support/vectors.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/velm_exception.h"
 #include "cryptolib/random/os_entropy.h"
 #include "cryptolib/tyarrow.h"
-#include "frame/velm_exception.h"
 #include "zarvo.h"
 
 #if !defined(_WIN32)

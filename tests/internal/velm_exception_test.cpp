@@ -1,4 +1,4 @@
-#include "frame/velm_exception.h"
+#include "base/velm_exception.h"
 
 #include <gtest/gtest.h>
 

@@ -16,9 +16,9 @@
 // word at a time.
 #include <cstring>
 
+#include "base/secure_wipe.h"
 #include "cryptolib/random/aes256_counter.h"
 #include "cryptolib/random/aes256_ctr.h"
-#include "frame/secure_wipe.h"
 
 namespace zarvo::aes256 {
 

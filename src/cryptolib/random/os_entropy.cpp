@@ -1,7 +1,7 @@
 #include "cryptolib/random/os_entropy.h"
 
-#include "cryptolib/codes.h"
-#include "frame/velm_exception.h"
+#include "base/codes.h"
+#include "base/velm_exception.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "frame/secure_wipe.h"
+#include "base/secure_wipe.h"
 
 namespace zarvo {
 

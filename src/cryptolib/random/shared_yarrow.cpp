@@ -2,10 +2,10 @@
 
 #include <mutex>
 
+#include "base/secure_wipe.h"
 #include "cryptolib/random/os_entropy.h"
 #include "cryptolib/random/static_init.h"
 #include "cryptolib/random/yarrow256.h"
-#include "frame/secure_wipe.h"
 
 #if !defined(_WIN32)
 #include <unistd.h>

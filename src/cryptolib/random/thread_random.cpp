@@ -4,11 +4,11 @@
 #include <mutex>
 #include <new>
 
+#include "base/secure_wipe.h"
 #include "cryptolib/random/os_entropy.h"
 #include "cryptolib/random/random_stream.h"
 #include "cryptolib/random/shared_yarrow.h"
 #include "cryptolib/random/static_init.h"
-#include "frame/secure_wipe.h"
 
 #if defined(_WIN32)
 #include <windows.h>

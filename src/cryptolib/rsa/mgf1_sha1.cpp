@@ -2,7 +2,7 @@
 
 #include <nettle/sha1.h>
 
-#include "frame/secure_wipe.h"
+#include "base/secure_wipe.h"
 
 namespace zarvo::rsa {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/secure_wipe.h"
 #include "cryptolib/rsa/small_primes.h"
-#include "frame/secure_wipe.h"
 
 namespace zarvo::rsa {
 

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <tuple>
 
+#include "base/scratch.h"
 #include "cryptolib/rsa/powm_gmp.h"
 #include "cryptolib/rsa/powm_ifma.h"
 #include "cryptolib/rsa/powm_mulx.h"
 #include "cryptolib/rsa/public_power.h"
-#include "frame/scratch.h"
 
 namespace zarvo::rsa::powm {
 

@@ -40,7 +40,7 @@
 #include <immintrin.h>
 #endif
 
-#include "frame/secure_wipe.h"
+#include "base/secure_wipe.h"
 
 namespace zarvo::rsa::ZARVO_IFMA_NAMESPACE {
 

@@ -9,8 +9,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/secure_wipe.h"
 #include "cryptolib/cpu_features.h"
-#include "frame/secure_wipe.h"
 
 namespace zarvo::rsa::mulx {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "cryptolib/codes.h"
+#include "base/codes.h"
+#include "base/secure_wipe.h"
+#include "base/velm_exception.h"
 #include "cryptolib/rsa/pocklington_sieve.h"
 #include "cryptolib/rsa/small_primes.h"
 #include "cryptolib/tmeganum.h"
-#include "frame/secure_wipe.h"
-#include "frame/velm_exception.h"
 
 namespace zarvo::rsa {
 

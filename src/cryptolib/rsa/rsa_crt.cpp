@@ -4,14 +4,14 @@
 #include <cstring>
 #include <utility>
 
-#include "cryptolib/codes.h"
+#include "base/codes.h"
+#include "base/scratch.h"
+#include "base/secure_wipe.h"
+#include "base/velm_exception.h"
 #include "cryptolib/constant_time.h"
 #include "cryptolib/rsa/powm_engine.h"
 #include "cryptolib/rsa/public_power.h"
 #include "cryptolib/rsa/rsa_octets.h"
-#include "frame/scratch.h"
-#include "frame/secure_wipe.h"
-#include "frame/velm_exception.h"
 
 namespace zarvo::rsa {
 

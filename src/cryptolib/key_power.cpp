@@ -1,4 +1,4 @@
-#include "random/key_power.h"
+#include "cryptolib/key_power.h"
 
 #include <gmp.h>
 
@@ -6,8 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "frame/scratch.h"
-#include "random/random_key.h"
+#include "base/scratch.h"
 
 namespace zarvo::random {
 
@@ -16,12 +15,12 @@ namespace {
 static_assert(GMP_NAIL_BITS == 0, "limbs are whole machine words");
 
 constexpr std::size_t kLimbBytes = sizeof(mp_limb_t);
-constexpr mp_size_t kModulusLimbs = kKeyModulusBytes / kLimbBytes;
+constexpr mp_size_t kModulusLimbs = kKeyPowerModulusBytes / kLimbBytes;
 constexpr mp_size_t kPieceLimbs = kKeyPieceBytes / kLimbBytes;
 constexpr mp_bitcnt_t kPieceBits = mp_bitcnt_t{kKeyPieceBytes} * 8;
 // 2^kPieceBits, the exponent that turns B^(2^k) into B^(2^(k + w)).
 constexpr mp_size_t kShiftLimbs = kPieceLimbs + 1;
-static_assert(kKeyModulusBytes % kLimbBytes == 0 && kKeyPieceBytes % kLimbBytes == 0);
+static_assert(kKeyPowerModulusBytes % kLimbBytes == 0 && kKeyPieceBytes % kLimbBytes == 0);
 
 // n little-endian bytes into limbs, the limbs above them zero.
 void bytes_to_limbs(const uint8_t* bytes, std::size_t n, mp_limb_t* limbs, mp_size_t count) {
@@ -42,7 +41,7 @@ mp_limb_t zero_mask(const mp_limb_t* limbs, mp_size_t count) {
 // released.
 class Work {
  public:
-  Work()
+  explicit Work(const uint8_t* modulus_bytes)
       : itch_(std::max({mpn_sec_powm_itch(kModulusLimbs, kPieceBits + 1, kModulusLimbs),
                         mpn_sec_mul_itch(kModulusLimbs, kModulusLimbs),
                         mpn_sec_div_r_itch(kPieceLimbs, kModulusLimbs),
@@ -59,7 +58,7 @@ class Work {
     shift = take(p, kShiftLimbs);
     scratch = take(p, itch_);
     bytes = reinterpret_cast<uint8_t*>(p);
-    bytes_to_limbs(kKeyModulus, kKeyModulusBytes, modulus, kModulusLimbs);
+    bytes_to_limbs(modulus_bytes, kKeyPowerModulusBytes, modulus, kModulusLimbs);
   }
 
   // r = a * b mod M, a and b of M's size; r may be a or b.
@@ -147,8 +146,8 @@ void draw_exponent_and_power(Work& w, TRandGen& generator, uint32_t e) {
     if (last) {
       // The top piece: keep the bits below e and set bit e - 1.
       const uint32_t spare = total * 8 - e;
-      w.bytes[k - 1] = static_cast<uint8_t>((w.bytes[k - 1] & (0xFFu >> spare)) |
-                                            (1u << ((e - 1) % 8)));
+      w.bytes[k - 1] =
+          static_cast<uint8_t>((w.bytes[k - 1] & (0xFFu >> spare)) | (1u << ((e - 1) % 8)));
       bits = e - mp_bitcnt_t{done} * 8;
     }
     bytes_to_limbs(w.bytes, k, w.piece, kPieceLimbs);
@@ -170,12 +169,13 @@ void draw_exponent_and_power(Work& w, TRandGen& generator, uint32_t e) {
 
 }  // namespace
 
-void streamed_key_power(TRandGen& generator, uint32_t n, uint32_t e, uint8_t* out) {
-  Work w;
+void streamed_key_power(TRandGen& generator, const uint8_t (&modulus)[kKeyPowerModulusBytes],
+                        uint32_t n, uint32_t e, uint8_t* out) {
+  Work w(modulus);
   draw_base(w, generator, n);
   draw_exponent_and_power(w, generator, e);
   for (uint32_t i = 0; i < n; ++i)
-    out[i] = i < kKeyModulusBytes
+    out[i] = i < kKeyPowerModulusBytes
                  ? static_cast<uint8_t>(w.result[i / kLimbBytes] >> (8 * (i % kLimbBytes)))
                  : uint8_t{0};
 }

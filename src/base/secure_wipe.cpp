@@ -1,4 +1,4 @@
-#include "frame/secure_wipe.h"
+#include "base/secure_wipe.h"
 
 #include <cstring>
 

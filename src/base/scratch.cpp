@@ -1,9 +1,9 @@
-#include "frame/scratch.h"
+#include "base/scratch.h"
 
-#include "cryptolib/codes.h"
-#include "frame/allocation.h"
-#include "frame/secure_wipe.h"
-#include "frame/velm_exception.h"
+#include "base/allocation.h"
+#include "base/codes.h"
+#include "base/secure_wipe.h"
+#include "base/velm_exception.h"
 
 namespace zarvo {
 
