@@ -37,7 +37,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cryptolib/rsa/powm_engine.h"
+#include "cryptolib/rsa/montgomery/powm_engine.h"
 #include "cryptolib/rsa/rsa_crt.h"
 #include "cryptolib/tmeganum.h"
 #include "cryptolib/trandgen.h"

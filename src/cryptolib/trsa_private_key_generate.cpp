@@ -1,6 +1,6 @@
 // The generating constructor of TRSAPrivateKey.
 #include "cryptolib/codes.h"
-#include "cryptolib/rsa/provable_prime.h"
+#include "cryptolib/rsa/primes/provable_prime.h"
 #include "cryptolib/rsa/rsa_key_checks.h"
 #include "cryptolib/rsa/rsa_limits.h"
 #include "cryptolib/trsa_private_key.h"

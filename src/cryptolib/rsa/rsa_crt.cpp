@@ -6,8 +6,8 @@
 
 #include "cryptolib/codes.h"
 #include "cryptolib/constant_time.h"
-#include "cryptolib/rsa/powm_engine.h"
-#include "cryptolib/rsa/public_power.h"
+#include "cryptolib/rsa/montgomery/powm_engine.h"
+#include "cryptolib/rsa/montgomery/public_power.h"
 #include "cryptolib/rsa/rsa_octets.h"
 #include "frame/scratch.h"
 #include "frame/secure_wipe.h"

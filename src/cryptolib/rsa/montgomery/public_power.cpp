@@ -1,4 +1,4 @@
-#include "cryptolib/rsa/public_power.h"
+#include "cryptolib/rsa/montgomery/public_power.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "cryptolib/rsa/powm_engine.h"
+#include "cryptolib/rsa/montgomery/powm_engine.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,10 +6,10 @@
 #include <cstring>
 #include <tuple>
 
-#include "cryptolib/rsa/powm_gmp.h"
-#include "cryptolib/rsa/powm_ifma.h"
-#include "cryptolib/rsa/powm_mulx.h"
-#include "cryptolib/rsa/public_power.h"
+#include "cryptolib/rsa/montgomery/powm_gmp.h"
+#include "cryptolib/rsa/montgomery/powm_ifma.h"
+#include "cryptolib/rsa/montgomery/powm_mulx.h"
+#include "cryptolib/rsa/montgomery/public_power.h"
 #include "frame/scratch.h"
 
 namespace zarvo::rsa::powm {

@@ -1,11 +1,11 @@
-#include "cryptolib/rsa/provable_prime.h"
+#include "cryptolib/rsa/primes/provable_prime.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "cryptolib/codes.h"
-#include "cryptolib/rsa/pocklington_sieve.h"
-#include "cryptolib/rsa/small_primes.h"
+#include "cryptolib/rsa/primes/pocklington_sieve.h"
+#include "cryptolib/rsa/primes/small_primes.h"
 #include "cryptolib/tmeganum.h"
 #include "frame/secure_wipe.h"
 #include "frame/velm_exception.h"

@@ -1,4 +1,4 @@
-#include "cryptolib/rsa/powm_mulx.h"
+#include "cryptolib/rsa/montgomery/powm_mulx.h"
 
 #include <gmp.h>
 

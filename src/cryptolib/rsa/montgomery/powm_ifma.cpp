@@ -20,7 +20,7 @@
 // and keeping one under a mask; the conversion into Montgomery form shifts
 // the modulus by its (secret) number of leading zero bits through masked
 // steps and divides by an inverse of its top limb found bit by bit.
-#include "cryptolib/rsa/powm_ifma.h"
+#include "cryptolib/rsa/montgomery/powm_ifma.h"
 
 #if defined(__x86_64__)
 

@@ -1,8 +1,8 @@
-#include "cryptolib/rsa/pocklington_sieve.h"
+#include "cryptolib/rsa/primes/pocklington_sieve.h"
 
 #include <algorithm>
 
-#include "cryptolib/rsa/small_primes.h"
+#include "cryptolib/rsa/primes/small_primes.h"
 #include "frame/secure_wipe.h"
 
 namespace zarvo::rsa {
