@@ -40,6 +40,8 @@
 #include <immintrin.h>
 #endif
 
+#include "cryptolib/constant_time.h"
+#include "cryptolib/rsa/montgomery/limbs.h"
 #include "frame/secure_wipe.h"
 
 namespace zarvo::rsa::ZARVO_IFMA_NAMESPACE {
@@ -95,24 +97,13 @@ constexpr std::size_t kMaxDigits = digits_for(max_limbs);
 // e < 2 * 52k and s < 64 * max_limbs, and a zero limb on top.
 constexpr std::size_t kMaxNumerator = (2 * 52 * kMaxDigits + 64 * max_limbs) / 64 + 2;
 
-// Keeps the optimiser from seeing that a mask has only two values.
-inline u64 barrier(u64 x) noexcept {
-  __asm__("" : "+r"(x));
-  return x;
-}
-
-// All ones when x is zero, else zero.
-inline u64 mask_if_zero(u64 x) noexcept { return barrier(((x | (0 - x)) >> 63) - 1); }
-
-inline u64 select(u64 mask, u64 a, u64 b) noexcept { return (a & mask) | (b & ~mask); }
-
 // Leading zero bits of x, 64 for zero, without a branch on x.
 u64 leading_zeros(u64 x) noexcept {
   u64 count = 0;
   for (unsigned half = 32; half != 0; half /= 2) {
-    const u64 top_clear = mask_if_zero(x >> (64 - half));
+    const u64 top_clear = ct::is_zero64(x >> (64 - half));
     count += half & top_clear;
-    x = select(top_clear, x << half, x);
+    x = ct::select64(top_clear, x << half, x);
   }
   return count + ((x >> 63) ^ 1);
 }
@@ -123,7 +114,7 @@ u64 leading_zeros(const u64* m, std::size_t n) noexcept {
   u64 above_zero = ~u64{0};
   for (std::size_t i = n; i-- > 0;) {
     count += leading_zeros(m[i]) & above_zero;
-    above_zero &= mask_if_zero(m[i]);
+    above_zero &= ct::is_zero64(m[i]);
   }
   return count;
 }
@@ -139,7 +130,7 @@ void shift_left(u64* x, std::size_t len, u64 s, unsigned steps) noexcept {
       u64 y = 0;
       if (i >= limbs) y = x[i - limbs] << bits;
       if (bits != 0 && i >= limbs + 1) y |= x[i - limbs - 1] >> (64 - bits);
-      x[i] = select(take, y, x[i]);
+      x[i] = ct::select64(take, y, x[i]);
     }
   }
 }
@@ -153,18 +144,13 @@ void shift_right(u64* x, std::size_t len, u64 s, unsigned steps) noexcept {
       u64 y = 0;
       if (i + limbs < len) y = x[i + limbs] >> bits;
       if (bits != 0 && i + limbs + 1 < len) y |= x[i + limbs + 1] << (64 - bits);
-      x[i] = select(take, y, x[i]);
+      x[i] = ct::select64(take, y, x[i]);
     }
   }
 }
 
-// -m^-1 mod 2^52 for odd m0 (Newton's iteration doubles the correct bits
-// from the three that m0 * m0 = 1 mod 8 gives).
-u64 montgomery_factor(u64 m0) noexcept {
-  u64 inv = m0;
-  for (int i = 0; i < 5; ++i) inv *= 2 - m0 * inv;
-  return (0 - inv) & kMask52;
-}
+// -m^-1 mod 2^52 for odd m0: the low digit of -m^-1 mod 2^64.
+u64 montgomery_factor(u64 m0) noexcept { return negative_inverse(m0) & kMask52; }
 
 // n 64-bit limbs into 52-bit digits out[0, lanes).
 void to_digits(u64* out, const u64* x, std::size_t n, std::size_t lanes) noexcept {
@@ -200,8 +186,8 @@ void reduce_once(u64* r, const u64* m, u64* t, std::size_t n) noexcept {
     borrow = _subborrow_u64(borrow, r[i], m[i], &d);
     t[i] = d;
   }
-  const u64 keep = barrier(0 - u64{borrow});
-  for (std::size_t i = 0; i < n; ++i) r[i] = select(keep, r[i], t[i]);
+  const u64 keep = ct::value_barrier(0 - u64{borrow});
+  for (std::size_t i = 0; i < n; ++i) r[i] = ct::select64(keep, r[i], t[i]);
 }
 
 // The exponent bits [pos, pos + width) of the n-limb e; pos is public.
@@ -213,11 +199,6 @@ u64 window_at(const u64* e, std::size_t n, std::size_t pos, unsigned width) noex
   return v & ((u64{1} << width) - 1);
 }
 
-// All ones when x < y, else zero.
-inline u64 mask_less(u64 x, u64 y) noexcept {
-  return barrier(0 - (((~x & y) | (~(x ^ y) & (x - y))) >> 63));
-}
-
 // floor((hi * 2^64 + lo) / d) for hi < d and d's top bit set, one quotient
 // bit at a time (the divide instruction's time depends on its operands);
 // used once per modulus, for the inverse below.
@@ -226,7 +207,7 @@ u64 divide_word(u64 hi, u64 lo, u64 d) noexcept {
   for (int b = 63; b >= 0; --b) {
     const u64 overflow = 0 - (r >> 63);
     r = (r << 1) | ((lo >> b) & 1);
-    const u64 take = overflow | ~mask_less(r, d);
+    const u64 take = overflow | ~ct::less64(r, d);
     r -= d & take;
     q = (q << 1) | (take & 1);
   }
@@ -243,10 +224,10 @@ u64 divide_word(u64 hi, u64 lo, u64 d, u64 v) noexcept {
   u64 q = static_cast<u64>(p >> 64) + 1;
   const auto q0 = static_cast<u64>(p);
   u64 r = lo - q * d;
-  const u64 over = mask_less(q0, r);
+  const u64 over = ct::less64(q0, r);
   q += over;
   r += d & over;
-  const u64 under = ~mask_less(r, d);
+  const u64 under = ~ct::less64(r, d);
   q -= under;
   return q;
 }
@@ -262,7 +243,7 @@ void remainder(u64* u, std::size_t len, const u64* d, std::size_t n) noexcept {
   for (std::size_t t = len - 1; t >= n; --t) {
     u64* const w = u + (t - n);  // the remainder so far and the next limb
     const u64 hi = w[n];
-    const u64 capped = mask_if_zero(hi ^ top);  // the quotient limb would not fit
+    const u64 capped = ct::is_zero64(hi ^ top);  // the quotient limb would not fit
     const u64 q = divide_word(hi & ~capped, w[n - 1], top, inverse) | capped;
     u64 h = hi - mpn_submul_1(w, d, dn, q);  // 0, -1 or -2
     for (int k = 0; k < 2; ++k) h += mpn_cnd_add_n(h >> 63, w, w, d, dn);

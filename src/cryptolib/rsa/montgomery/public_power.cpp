@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cryptolib/rsa/montgomery/limbs.h"
+
 namespace zarvo::rsa {
 
 namespace {
@@ -11,14 +13,6 @@ using Limb = mp_limb_t;
 
 void copy(Limb* dst, const Limb* src, mp_size_t n) noexcept {
   std::memcpy(dst, src, static_cast<std::size_t>(n) * sizeof(Limb));
-}
-
-// -1/m modulo the limb base, for m odd.  m is its own inverse to 3 bits
-// (m * m = 1 mod 8), and each step of Newton's iteration doubles the bits.
-Limb negative_inverse(Limb m) noexcept {
-  Limb x = m;
-  for (int bits = 3; bits < GMP_NUMB_BITS; bits *= 2) x *= 2 - m * x;
-  return -x;
 }
 
 // r = t / B^n mod m, fully reduced, for t of 2n limbs below m * B^n (t is
