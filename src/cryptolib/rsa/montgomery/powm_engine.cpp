@@ -32,12 +32,71 @@ void copy_padded(mp_limb_t* dst, const mp_limb_t* src, mp_size_t n, mp_size_t ro
   std::fill(dst + n, dst + room, mp_limb_t{0});
 }
 
+// The residues b mod p and b mod q of one number b of bn limbs, pn and qn
+// limbs long, by GMP's side-channel silent division.  A b shorter than a
+// factor is already below it (the factor's top limb is nonzero).  They
+// live in scratch of their own, wiped when they go.
+class Residues {
+ public:
+  Residues(const mp_limb_t* b, mp_size_t bn, const mp_limb_t* p, mp_size_t pn, const mp_limb_t* q,
+           mp_size_t qn)
+      : scratch_(bytes(bn, pn, qn)), pn_(pn) {
+    const mp_size_t wide = std::max({bn, pn, qn});
+    mp_limb_t* work = limbs() + pn + qn;
+    mp_limb_t* tp = work + wide;
+    for (const auto& [reduced, f, fn] :
+         {std::tuple{limbs(), p, pn}, std::tuple{limbs() + pn, q, qn}}) {
+      const mp_size_t dn = std::max(bn, fn);
+      copy_padded(work, b, bn, dn);
+      mpn_sec_div_r(work, dn, f, fn, tp);
+      std::memcpy(reduced, work, limbs_of(fn) * sizeof(mp_limb_t));
+    }
+  }
+
+  const mp_limb_t* mod_p() const noexcept { return limbs(); }
+  const mp_limb_t* mod_q() const noexcept { return limbs() + pn_; }
+
+ private:
+  // Both residues, then the dividend and the division's own scratch.
+  static std::size_t bytes(mp_size_t bn, mp_size_t pn, mp_size_t qn) noexcept {
+    const mp_size_t wide = std::max({bn, pn, qn});
+    const mp_size_t itch = std::max(mpn_sec_div_r_itch(wide, pn), mpn_sec_div_r_itch(wide, qn));
+    return limbs_of(pn + qn + wide + itch) * sizeof(mp_limb_t);
+  }
+  mp_limb_t* limbs() noexcept { return reinterpret_cast<mp_limb_t*>(scratch_.data()); }
+  const mp_limb_t* limbs() const noexcept {
+    return reinterpret_cast<const mp_limb_t*>(scratch_.data());
+  }
+
+  ScratchBlock scratch_;
+  mp_size_t pn_;
+};
+
+// What one path computes: a pair of powers each to its own exponent, of
+// its half's length (Half::e), or both to one public exponent e of en
+// limbs (Half::e unused).
+struct Kernels {
+  void (*secret)(const Half& h0, const Half& h1);
+  void (*to_public)(const Half& h0, const Half& h1, const mp_limb_t* e, mp_size_t en);
+};
+
 void pair_gmp(const Half& h0, const Half& h1) {
   const mp_size_t itch = std::max(gmp_path::scratch_limbs(h0.n), gmp_path::scratch_limbs(h1.n));
   ScratchBlock scratch(limbs_of(itch) * sizeof(mp_limb_t));
   auto* tp = reinterpret_cast<mp_limb_t*>(scratch.data());
   for (const Half* h : {&h0, &h1}) gmp_path::powm(h->r, h->b, h->e, h->m, h->n, tp);
 }
+
+// The powers to a public exponent of the gmp and mulx paths: public_power.h,
+// one half after the other.
+void public_pair_portable(const Half& h0, const Half& h1, const mp_limb_t* e, mp_size_t en) {
+  const mp_size_t itch = std::max(public_power_itch(h0.n, h0.n), public_power_itch(h1.n, h1.n));
+  ScratchBlock scratch(limbs_of(itch) * sizeof(mp_limb_t));
+  auto* tp = reinterpret_cast<mp_limb_t*>(scratch.data());
+  for (const Half* h : {&h0, &h1}) public_power(h->r, h->b, h->n, e, en, h->m, h->n, tp);
+}
+
+const Kernels kGmp{pair_gmp, public_pair_portable};
 
 #if defined(__x86_64__)
 static_assert(sizeof(mp_limb_t) == sizeof(std::uint64_t), "64-bit limbs on x86-64");
@@ -52,36 +111,77 @@ void pair_mulx(const Half& h0, const Half& h1) {
       std::max(mulx::scratch_limbs(limbs_of(h0.n)), mulx::scratch_limbs(limbs_of(h1.n)));
   ScratchBlock scratch(itch * sizeof(std::uint64_t));
   auto* tp = reinterpret_cast<std::uint64_t*>(scratch.data());
-  for (const Half* h : {&h0, &h1}) mulx::powm(u64(h->r), u64(h->b), u64(h->e), u64(h->m),
-                                              limbs_of(h->n), tp);
+  for (const Half* h : {&h0, &h1})
+    mulx::powm(u64(h->r), u64(h->b), u64(h->e), u64(h->m), limbs_of(h->n), tp);
 }
 
-// Both halves at the larger half's limb count, the shorter one padded
-// with zero limbs (its exponent's extra bits are leading zeros).
-void pair_ifma(const Half& h0, const Half& h1) {
+const Kernels kMulx{pair_mulx, public_pair_portable};
+
+// One half as the ifma kernels take it, at the pair's limb count.
+struct Padded {
+  const std::uint64_t* b;
+  const std::uint64_t* e;
+  const std::uint64_t* m;
+  std::uint64_t* r;
+};
+
+// Runs kernel(half0, half1, n) on both halves at the larger half's limb
+// count n, the shorter one padded with zero limbs (its exponent's extra
+// bits are leading zeros), and gives each half its result at its own
+// length.
+template <class Kernel>
+void on_ifma(const Half& h0, const Half& h1, Kernel kernel) {
   const mp_size_t n = std::max(h0.n, h1.n);
   ScratchBlock scratch(8 * limbs_of(n) * sizeof(mp_limb_t));
   auto* next = reinterpret_cast<mp_limb_t*>(scratch.data());
-  mp_limb_t* in[2][3];
-  mp_limb_t* out[2];
+  auto take = [&](const mp_limb_t* src, mp_size_t sn) {
+    mp_limb_t* slot = next;
+    next += n;
+    if (src != nullptr) copy_padded(slot, src, sn, n);
+    return u64(slot);
+  };
   const Half* halves[2] = {&h0, &h1};
+  Padded padded[2];
   for (int i = 0; i < 2; ++i) {
     const Half& h = *halves[i];
-    const mp_limb_t* src[3] = {h.b, h.e, h.m};
-    for (int k = 0; k < 3; ++k) {
-      in[i][k] = next;
-      copy_padded(next, src[k], h.n, n);
-      next += n;
-    }
-    out[i] = next;
-    next += n;
+    padded[i].b = take(h.b, h.n);
+    padded[i].e = h.e != nullptr ? take(h.e, h.n) : nullptr;
+    padded[i].m = take(h.m, h.n);
+    padded[i].r = take(nullptr, 0);
   }
-  ifma::powm_pair(u64(out[0]), u64(in[0][0]), u64(in[0][1]), u64(in[0][2]), u64(out[1]),
-                  u64(in[1][0]), u64(in[1][1]), u64(in[1][2]), limbs_of(n));
+  kernel(padded[0], padded[1], limbs_of(n));
   for (int i = 0; i < 2; ++i)
-    std::memcpy(halves[i]->r, out[i], limbs_of(halves[i]->n) * sizeof(mp_limb_t));
+    std::memcpy(halves[i]->r, padded[i].r, limbs_of(halves[i]->n) * sizeof(mp_limb_t));
 }
+
+void pair_ifma(const Half& h0, const Half& h1) {
+  on_ifma(h0, h1, [](const Padded& x, const Padded& y, std::size_t n) {
+    ifma::powm_pair(x.r, x.b, x.e, x.m, y.r, y.b, y.e, y.m, n);
+  });
+}
+
+void public_pair_ifma(const Half& h0, const Half& h1, const mp_limb_t* e, mp_size_t en) {
+  on_ifma(h0, h1, [&](const Padded& x, const Padded& y, std::size_t n) {
+    ifma::powm_pair_public(x.r, x.b, x.m, y.r, y.b, y.m, n, u64(e), limbs_of(en));
+  });
+}
+
+const Kernels kIfma{pair_ifma, public_pair_ifma};
 #endif
+
+// The one place where the chosen path becomes code.
+const Kernels& kernels(mp_size_t n) noexcept {
+  switch (chosen(n)) {
+#if defined(__x86_64__)
+    case Path::ifma:
+      return kIfma;
+    case Path::mulx:
+      return kMulx;
+#endif
+    default:
+      return kGmp;
+  }
+}
 
 }  // namespace
 
@@ -133,82 +233,22 @@ void force_unchecked(Path path) noexcept {
   forced.store(static_cast<int>(path), std::memory_order_relaxed);
 }
 
-void pair(const Half& h0, const Half& h1) {
-  switch (chosen(std::max(h0.n, h1.n))) {
-#if defined(__x86_64__)
-    case Path::ifma:
-      pair_ifma(h0, h1);
-      return;
-    case Path::mulx:
-      pair_mulx(h0, h1);
-      return;
-#endif
-    default:
-      pair_gmp(h0, h1);
-      return;
-  }
-}
+void pair(const Half& h0, const Half& h1) { kernels(std::max(h0.n, h1.n)).secret(h0, h1); }
 
-void crt_powers(mp_limb_t* m1, mp_limb_t* m2, const mp_limb_t* c, mp_size_t cn,
-                const mp_limb_t* dp, const mp_limb_t* p, mp_size_t pn, const mp_limb_t* dq,
-                const mp_limb_t* q, mp_size_t qn) {
-  // c mod p and c mod q.  A c shorter than the factor is already below it
-  // (the factor's top limb is nonzero).
-  const mp_size_t wide = std::max({cn, pn, qn});
-  const mp_size_t itch = std::max(mpn_sec_div_r_itch(wide, pn), mpn_sec_div_r_itch(wide, qn));
-  ScratchBlock scratch(limbs_of(pn + qn + wide + itch) * sizeof(mp_limb_t));
-  auto* cp = reinterpret_cast<mp_limb_t*>(scratch.data());
-  mp_limb_t* cq = cp + pn;
-  mp_limb_t* work = cq + qn;
-  mp_limb_t* tp = work + wide;
-  for (const auto& [reduced, f, fn] : {std::tuple{cp, p, pn}, std::tuple{cq, q, qn}}) {
-    const mp_size_t dn = std::max(cn, fn);
-    copy_padded(work, c, cn, dn);
-    mpn_sec_div_r(work, dn, f, fn, tp);
-    std::memcpy(reduced, work, limbs_of(fn) * sizeof(mp_limb_t));
-  }
-  pair(Half{m1, cp, dp, p, pn}, Half{m2, cq, dq, q, qn});
+void crt_powers(mp_limb_t* m1, mp_limb_t* m2, const mp_limb_t* c, mp_size_t cn, const mp_limb_t* dp,
+                const mp_limb_t* p, mp_size_t pn, const mp_limb_t* dq, const mp_limb_t* q,
+                mp_size_t qn) {
+  const Residues c_mod(c, cn, p, pn, q, qn);
+  pair(Half{m1, c_mod.mod_p(), dp, p, pn}, Half{m2, c_mod.mod_q(), dq, q, qn});
 }
 
 void public_powers(mp_limb_t* rp, mp_limb_t* rq, const mp_limb_t* b, mp_size_t bn,
                    const mp_limb_t* p, mp_size_t pn, const mp_limb_t* q, mp_size_t qn,
                    const mp_limb_t* e, mp_size_t en) {
-#if defined(__x86_64__)
-  const mp_size_t n = std::max(pn, qn);
-  if (chosen(n) == Path::ifma) {
-    // b mod p and b mod q, then both powers side by side at the larger
-    // limb count, the shorter half padded with zero limbs.
-    const mp_size_t wide = std::max(bn, n);
-    const mp_size_t itch = std::max(mpn_sec_div_r_itch(wide, pn), mpn_sec_div_r_itch(wide, qn));
-    ScratchBlock scratch(limbs_of(6 * n + wide + itch) * sizeof(mp_limb_t));
-    auto* next = reinterpret_cast<mp_limb_t*>(scratch.data());
-    mp_limb_t* base[2] = {next, next + n};
-    mp_limb_t* mod[2] = {next + 2 * n, next + 3 * n};
-    mp_limb_t* out[2] = {next + 4 * n, next + 5 * n};
-    mp_limb_t* work = next + 6 * n;
-    mp_limb_t* tp = work + wide;
-    const mp_limb_t* f[2] = {p, q};
-    const mp_size_t fn[2] = {pn, qn};
-    for (int i = 0; i < 2; ++i) {
-      const mp_size_t dn = std::max(bn, fn[i]);
-      copy_padded(work, b, bn, dn);
-      mpn_sec_div_r(work, dn, f[i], fn[i], tp);
-      copy_padded(base[i], work, fn[i], n);
-      copy_padded(mod[i], f[i], fn[i], n);
-    }
-    ifma::powm_pair_public(u64(out[0]), u64(base[0]), u64(mod[0]), u64(out[1]), u64(base[1]),
-                           u64(mod[1]), limbs_of(n), u64(e), limbs_of(en));
-    std::memcpy(rp, out[0], limbs_of(pn) * sizeof(mp_limb_t));
-    std::memcpy(rq, out[1], limbs_of(qn) * sizeof(mp_limb_t));
-    return;
-  }
-#endif
-  ScratchBlock scratch(
-      limbs_of(std::max(public_power_itch(bn, pn), public_power_itch(bn, qn))) *
-      sizeof(mp_limb_t));
-  auto* tp = reinterpret_cast<mp_limb_t*>(scratch.data());
-  public_power(rp, b, bn, e, en, p, pn, tp);
-  public_power(rq, b, bn, e, en, q, qn, tp);
+  const Residues b_mod(b, bn, p, pn, q, qn);
+  kernels(std::max(pn, qn))
+      .to_public(Half{rp, b_mod.mod_p(), nullptr, p, pn}, Half{rq, b_mod.mod_q(), nullptr, q, qn},
+                 e, en);
 }
 
 }  // namespace zarvo::rsa::powm
