@@ -24,7 +24,6 @@
 
 #if defined(__x86_64__)
 
-#include <cpuid.h>
 #include <gmp.h>
 #if defined(ZARVO_IFMA_STAND_IN)
 // A test build: the intrinsics from a scalar stand-in, plain code for the
@@ -41,24 +40,13 @@
 #endif
 
 #include "cryptolib/constant_time.h"
+#include "cryptolib/cpu_features.h"
 #include "cryptolib/rsa/montgomery/limbs.h"
 #include "frame/secure_wipe.h"
 
 namespace zarvo::rsa::ZARVO_IFMA_NAMESPACE {
 
-bool supported() noexcept {
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
-  if ((c & (1u << 27)) == 0) return false;  // OSXSAVE: XGETBV is usable
-  unsigned xcr0_lo = 0, xcr0_hi = 0;
-  __asm__("xgetbv" : "=a"(xcr0_lo), "=d"(xcr0_hi) : "c"(0u));
-  // SSE, AVX, opmask, the upper halves of zmm0-15 and zmm16-31.
-  constexpr unsigned kStates = (1u << 1) | (1u << 2) | (1u << 5) | (1u << 6) | (1u << 7);
-  if ((xcr0_lo & kStates) != kStates) return false;
-  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
-  constexpr unsigned kAvx512f = 1u << 16, kAvx512ifma = 1u << 21;
-  return (b & (kAvx512f | kAvx512ifma)) == (kAvx512f | kAvx512ifma);
-}
+bool supported() noexcept { return cpu::has_avx512_ifma(); }
 
 }  // namespace zarvo::rsa::ZARVO_IFMA_NAMESPACE
 
