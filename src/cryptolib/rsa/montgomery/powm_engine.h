@@ -15,6 +15,8 @@
 
 #include <optional>
 
+#include "cryptolib/forced_path.h"
+
 namespace zarvo::rsa::powm {
 
 enum class Path { gmp, mulx, ifma };
@@ -44,17 +46,7 @@ void force_unchecked(Path path) noexcept;
 
 // force(path) for one scope, which then gives the choice back to the
 // automatic one; ok() tells whether the path was available.
-class ForcedPath {
- public:
-  explicit ForcedPath(Path path) noexcept : ok_(force(path)) {}
-  ~ForcedPath() { force(std::nullopt); }
-  ForcedPath(const ForcedPath&) = delete;
-  ForcedPath& operator=(const ForcedPath&) = delete;
-  bool ok() const noexcept { return ok_; }
-
- private:
-  bool ok_;
-};
+using ForcedPath = zarvo::ForcedPath<Path, force>;
 
 // One half: r = b^e mod m, n limbs each, least significant first.  m odd,
 // > 1, its top limb nonzero; b < m; all n * GMP_NUMB_BITS bits of e are
