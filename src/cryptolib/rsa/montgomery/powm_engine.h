@@ -66,9 +66,9 @@ void pair(const Half& h0, const Half& h1);
 // The two powers of the CRT operation: m1 = c^dp mod p, m2 = c^dq mod q,
 // for any c of cn limbs (reduced modulo p and modulo q first), dp of pn
 // and dq of qn limbs, p and q odd with nonzero top limbs.
-void crt_powers(mp_limb_t* m1, mp_limb_t* m2, const mp_limb_t* c, mp_size_t cn,
-                const mp_limb_t* dp, const mp_limb_t* p, mp_size_t pn, const mp_limb_t* dq,
-                const mp_limb_t* q, mp_size_t qn);
+void crt_powers(mp_limb_t* m1, mp_limb_t* m2, const mp_limb_t* c, mp_size_t cn, const mp_limb_t* dp,
+                const mp_limb_t* p, mp_size_t pn, const mp_limb_t* dq, const mp_limb_t* q,
+                mp_size_t qn);
 
 // rp = b^e mod p and rq = b^e mod q for a public exponent e of en limbs
 // (its top limb nonzero) and any b of bn limbs: the time depends on e's

@@ -403,7 +403,10 @@ void table_select(u64* out, const u64* table, u64 index) noexcept {
     ZARVO_EACH_VECTOR
     for (int v = 0; v < V; ++v)
       r[v] = _mm512_or_si512(
-          r[v], _mm512_and_si512(_mm512_load_si512(table + (std::size_t{j} * V + static_cast<std::size_t>(v)) * 8), keep));
+          r[v],
+          _mm512_and_si512(
+              _mm512_load_si512(table + (std::size_t{j} * V + static_cast<std::size_t>(v)) * 8),
+              keep));
   }
   ZARVO_EACH_VECTOR
   for (int v = 0; v < V; ++v) _mm512_store_si512(out + 8 * v, r[v]);
@@ -456,8 +459,7 @@ void set_up(Common<V>& w, const u64* m0, const u64* m1, std::size_t n) noexcept 
 // Out of Montgomery form: acc / R is at most m, equal to it only when the
 // power is 0, so one subtraction reduces it fully.
 template <int V>
-void finish(Common<V>& w, u64* r0, const u64* m0, u64* r1, const u64* m1,
-            std::size_t n) noexcept {
+void finish(Common<V>& w, u64* r0, const u64* m0, u64* r1, const u64* m1, std::size_t n) noexcept {
   constexpr std::size_t lanes = 8 * V;
   multiply_both(w, w.acc[0], w.acc[0], w.one, w.acc[1], w.acc[1], w.one, digits_for(n));
   from_digits(r0, w.acc[0], n, lanes);
@@ -494,7 +496,8 @@ void powm_pair_with(u64* r0, const u64* b0, const u64* e0, const u64* m0, u64* r
   table_select<V>(w.acc[1], &w.table[1][0][0], window_at(e[1], n, pos, kWindow));
   while (pos > 0) {
     pos -= kWindow;
-    for (unsigned s = 0; s < kWindow; ++s) mul(w.acc[0], w.acc[0], w.acc[0], w.acc[1], w.acc[1], w.acc[1]);
+    for (unsigned s = 0; s < kWindow; ++s)
+      mul(w.acc[0], w.acc[0], w.acc[0], w.acc[1], w.acc[1], w.acc[1]);
     table_select<V>(w.entry[0], &w.table[0][0][0], window_at(e[0], n, pos, kWindow));
     table_select<V>(w.entry[1], &w.table[1][0][0], window_at(e[1], n, pos, kWindow));
     mul(w.acc[0], w.acc[0], w.entry[0], w.acc[1], w.acc[1], w.entry[1]);
@@ -541,24 +544,36 @@ void powm_pair_public_with(u64* r0, const u64* b0, const u64* m0, u64* r1, const
 void powm_pair(u64* r0, const u64* b0, const u64* e0, const u64* m0, u64* r1, const u64* b1,
                const u64* e1, const u64* m1, std::size_t n) noexcept {
   switch (vectors_for(n)) {
-    case 1: return powm_pair_with<1>(r0, b0, e0, m0, r1, b1, e1, m1, n);
-    case 2: return powm_pair_with<2>(r0, b0, e0, m0, r1, b1, e1, m1, n);
-    case 3: return powm_pair_with<3>(r0, b0, e0, m0, r1, b1, e1, m1, n);
-    case 4: return powm_pair_with<4>(r0, b0, e0, m0, r1, b1, e1, m1, n);
-    case 5: return powm_pair_with<5>(r0, b0, e0, m0, r1, b1, e1, m1, n);
-    default: __builtin_trap();
+    case 1:
+      return powm_pair_with<1>(r0, b0, e0, m0, r1, b1, e1, m1, n);
+    case 2:
+      return powm_pair_with<2>(r0, b0, e0, m0, r1, b1, e1, m1, n);
+    case 3:
+      return powm_pair_with<3>(r0, b0, e0, m0, r1, b1, e1, m1, n);
+    case 4:
+      return powm_pair_with<4>(r0, b0, e0, m0, r1, b1, e1, m1, n);
+    case 5:
+      return powm_pair_with<5>(r0, b0, e0, m0, r1, b1, e1, m1, n);
+    default:
+      __builtin_trap();
   }
 }
 
-void powm_pair_public(u64* r0, const u64* b0, const u64* m0, u64* r1, const u64* b1,
-                      const u64* m1, std::size_t n, const u64* e, std::size_t en) noexcept {
+void powm_pair_public(u64* r0, const u64* b0, const u64* m0, u64* r1, const u64* b1, const u64* m1,
+                      std::size_t n, const u64* e, std::size_t en) noexcept {
   switch (vectors_for(n)) {
-    case 1: return powm_pair_public_with<1>(r0, b0, m0, r1, b1, m1, n, e, en);
-    case 2: return powm_pair_public_with<2>(r0, b0, m0, r1, b1, m1, n, e, en);
-    case 3: return powm_pair_public_with<3>(r0, b0, m0, r1, b1, m1, n, e, en);
-    case 4: return powm_pair_public_with<4>(r0, b0, m0, r1, b1, m1, n, e, en);
-    case 5: return powm_pair_public_with<5>(r0, b0, m0, r1, b1, m1, n, e, en);
-    default: __builtin_trap();
+    case 1:
+      return powm_pair_public_with<1>(r0, b0, m0, r1, b1, m1, n, e, en);
+    case 2:
+      return powm_pair_public_with<2>(r0, b0, m0, r1, b1, m1, n, e, en);
+    case 3:
+      return powm_pair_public_with<3>(r0, b0, m0, r1, b1, m1, n, e, en);
+    case 4:
+      return powm_pair_public_with<4>(r0, b0, m0, r1, b1, m1, n, e, en);
+    case 5:
+      return powm_pair_public_with<5>(r0, b0, m0, r1, b1, m1, n, e, en);
+    default:
+      __builtin_trap();
   }
 }
 
@@ -588,8 +603,8 @@ void powm_pair(std::uint64_t*, const std::uint64_t*, const std::uint64_t*, const
 }
 
 void powm_pair_public(std::uint64_t*, const std::uint64_t*, const std::uint64_t*, std::uint64_t*,
-                      const std::uint64_t*, const std::uint64_t*, std::size_t,
-                      const std::uint64_t*, std::size_t) noexcept {
+                      const std::uint64_t*, const std::uint64_t*, std::size_t, const std::uint64_t*,
+                      std::size_t) noexcept {
   __builtin_trap();
 }
 

@@ -38,8 +38,8 @@ mp_size_t public_power_itch(mp_size_t bn, mp_size_t n) noexcept {
   return 5 * n + std::max(bn + n, 2 * n) + itch;
 }
 
-void public_power(Limb* r, const Limb* b, mp_size_t bn, const Limb* e, mp_size_t en,
-                  const Limb* m, mp_size_t n, Limb* tp) noexcept {
+void public_power(Limb* r, const Limb* b, mp_size_t bn, const Limb* e, mp_size_t en, const Limb* m,
+                  mp_size_t n, Limb* tp) noexcept {
   const Limb minv = negative_inverse(m[0]);
   Limb* base = tp;
   Limb* x = base + n;
