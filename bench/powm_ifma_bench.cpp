@@ -17,7 +17,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cryptolib/rsa/powm_ifma.h"
+#include "cryptolib/rsa/montgomery/powm_ifma.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "cryptolib/rsa/powm_engine.h"
+#include "cryptolib/rsa/montgomery/powm_engine.h"
 #include "cryptolib/trsa_private_key.h"
 #include "rsa_bench_keys.h"
 

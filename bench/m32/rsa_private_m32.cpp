@@ -38,7 +38,7 @@
 #include <vector>
 
 #include "base/velm_exception.h"
-#include "cryptolib/rsa/powm_engine.h"
+#include "cryptolib/rsa/montgomery/powm_engine.h"
 #include "cryptolib/rsa/rsa_crt.h"
 #include "cryptolib/tmeganum.h"
 #include "cryptolib/trandgen.h"

@@ -1,9 +1,11 @@
-// Branch-free helpers for code that handles secret bytes (the OAEP decoder).
+// Branch-free helpers for code that handles secret values: the OAEP and
+// type 1 decoders on bytes, the RSA engine on 64-bit limbs.
 //
-// A mask is a uint32_t that is either all ones (true) or zero (false).  The
-// helpers compute masks with arithmetic only, and every mask passes through
-// value_barrier so that the optimiser cannot see that it has two values and
-// turn a select back into a branch.
+// A mask is a uint32_t (a uint64_t in the forms whose names end in 64) that
+// is either all ones (true) or zero (false).  The helpers compute masks with
+// arithmetic only, and every mask passes through value_barrier so that the
+// optimiser cannot see that it has two values and turn a select back into a
+// branch.
 #pragma once
 
 #include <cstddef>
@@ -73,6 +75,25 @@ inline uint32_t bytes_equal(const uint8_t* a, const uint8_t* b, std::size_t n) n
   uint32_t diff = 0;
   for (std::size_t i = 0; i < n; ++i) diff |= static_cast<uint32_t>(a[i] ^ b[i]);
   return is_zero(diff);
+}
+
+// The 64-bit forms, on the limbs of the RSA engine.
+
+// All ones when x is zero: the top bit of x | -x is set exactly when x != 0.
+inline uint64_t is_zero64(uint64_t x) noexcept { return value_barrier(((x | (0 - x)) >> 63) - 1); }
+
+inline uint64_t equal64(uint64_t a, uint64_t b) noexcept { return is_zero64(a ^ b); }
+
+// All ones when x < y: the borrow out of x - y, from the top bits of x and
+// y and, where those agree, of x - y.
+inline uint64_t less64(uint64_t x, uint64_t y) noexcept {
+  return value_barrier(0 - (((~x & y) | (~(x ^ y) & (x - y))) >> 63));
+}
+
+// a where mask is all ones, b where it is zero; the mask has passed its
+// barrier already.
+inline uint64_t select64(uint64_t mask, uint64_t a, uint64_t b) noexcept {
+  return (a & mask) | (b & ~mask);
 }
 
 }  // namespace zarvo::ct

@@ -1,9 +1,14 @@
 // What the processor offers beyond the baseline the library is built for
-// (x86-64, or i686 with SSE2), read with CPUID.  Code paths that use
-// an extension are chosen with these at run time; other processors (and
-// other architectures, where every answer is false) take the portable path.
-// Shared by the engines: the Blowfish cores, the Montgomery
-// exponentiation and the random streams' AES.
+// (x86-64, or i686 with SSE2), read with CPUID: the one place that asks,
+// and so the list of every extension the library uses.  Each path below
+// is chosen with these at run time; other processors (and other
+// architectures, where every answer is false) take the portable path.
+//
+//   BMI1               the Blowfish core's BMI variant (blowfish/blowfish_bmi.cpp)
+//   BMI2 and ADX       the Montgomery engine's MULX path (rsa/montgomery/powm_mulx.h)
+//   AVX-512F and IFMA  the Montgomery engine's IFMA path (rsa/montgomery/powm_ifma.h)
+//   AES-NI and SSSE3   the random streams' AES-NI path (random/aes256_aesni.cpp)
+//   VAES and AVX2      their VAES path, with AES-NI (random/aes256_vaes.cpp)
 #pragma once
 
 namespace zarvo::cpu {
@@ -14,6 +19,11 @@ bool has_bmi1() noexcept;
 // BMI2 and ADX together (MULX, ADCX, ADOX): the two-carry-chain
 // multiplication of the Montgomery engine needs both.
 bool has_bmi2_adx() noexcept;
+
+// AVX-512F and AVX-512 IFMA (VPMADD52LUQ, VPMADD52HUQ), and the OS saving
+// the registers they use (XCR0's SSE, AVX, opmask and both upper ZMM
+// states): the 52-bit multiply-adds of the Montgomery engine.
+bool has_avx512_ifma() noexcept;
 
 // AES-NI and SSSE3 together (AESENC, AESKEYGENASSIST, PSHUFB): the AES
 // path of the random streams needs both.

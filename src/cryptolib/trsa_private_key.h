@@ -39,7 +39,7 @@ class TRSAPrivateKey : public TRSAPublicKey {
  public:
   // Generates a key pair with E = 65537 and a modulus of exactly `bits`
   // bits: two primes of (bits + 1) / 2 and bits / 2 bits, each with its two
-  // top bits set, proven prime (rsa/provable_prime.h), from bytes
+  // top bits set, proven prime (rsa/primes/provable_prime.h), from bytes
   // drawn from generator.
   //
   //   bits          512 to 16384, else the key-generation code.

@@ -1,7 +1,7 @@
 // The generating constructor of TRSAPrivateKey.
 #include "base/codes.h"
 #include "base/velm_exception.h"
-#include "cryptolib/rsa/provable_prime.h"
+#include "cryptolib/rsa/primes/provable_prime.h"
 #include "cryptolib/rsa/rsa_key_checks.h"
 #include "cryptolib/rsa/rsa_limits.h"
 #include "cryptolib/trsa_private_key.h"

@@ -25,7 +25,7 @@
 #include "cryptolib/constant_time.h"
 #include "cryptolib/rsa/eme_oaep.h"
 #include "cryptolib/rsa/emsa_type1.h"
-#include "cryptolib/rsa/powm_engine.h"
+#include "cryptolib/rsa/montgomery/powm_engine.h"
 #include "cryptolib/rsa/rsa_octets.h"
 #include "cryptolib/tmeganum.h"
 #include "cryptolib/trsa_cipher.h"

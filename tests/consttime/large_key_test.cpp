@@ -20,7 +20,7 @@
 #include "consttime/key_8192.h"
 #include "consttime/marks.h"
 #include "cryptolib/base64.h"
-#include "cryptolib/rsa/powm_engine.h"
+#include "cryptolib/rsa/montgomery/powm_engine.h"
 #include "cryptolib/rsa/rsa_octets.h"
 #include "cryptolib/tmeganum.h"
 #include "cryptolib/trsa_private_key.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "cryptolib/rsa/powm_engine.h"
+#include "cryptolib/rsa/montgomery/powm_engine.h"
 #include "cryptolib/rsa/rsa_octets.h"
 #include "cryptolib/tmeganum.h"
 #include "cryptolib/trsa_private_key.h"

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "cryptolib/rsa/powm_engine.h"
+#include "cryptolib/rsa/montgomery/powm_engine.h"
 #include "harness.h"
 
 namespace {

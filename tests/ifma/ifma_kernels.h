@@ -1,4 +1,4 @@
-// The two builds of the IFMA kernel (src/cryptolib/rsa/powm_ifma.cpp) that
+// The two builds of the IFMA kernel (src/cryptolib/rsa/montgomery/powm_ifma.cpp) that
 // the tests run: the library's own, on AVX-512 IFMA, which only a CPU with
 // it can run, and the same source built against the scalar stand-in for
 // its intrinsics (ifma_stand_in.h, the test library zarvo_ifma_stand_in of
@@ -11,7 +11,7 @@
 #include <ostream>
 #include <vector>
 
-#include "cryptolib/rsa/powm_ifma.h"
+#include "cryptolib/rsa/montgomery/powm_ifma.h"
 
 // The stand-in build's entry points: powm_ifma.cpp compiled with
 // ZARVO_IFMA_NAMESPACE=ifma_stand_in, in the x86-64 builds only

@@ -1,5 +1,5 @@
 // A scalar stand-in for the AVX-512 intrinsics that the IFMA kernel
-// (src/cryptolib/rsa/powm_ifma.cpp) uses, and for nothing else: the tests
+// (src/cryptolib/rsa/montgomery/powm_ifma.cpp) uses, and for nothing else: the tests
 // build the kernel's own source against this header instead of
 // <immintrin.h> (tests/CMakeLists.txt, zarvo_ifma_stand_in), so that its
 // results and its constant-time behaviour can be checked on a CPU without

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "cryptolib/rsa/powm_ifma.h"
+#include "cryptolib/rsa/montgomery/powm_ifma.h"
 
 #if defined(ZARVO_HAVE_IFMA_STAND_IN)
 

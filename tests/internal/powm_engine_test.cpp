@@ -1,4 +1,4 @@
-// The Montgomery exponentiation engine (cryptolib/rsa/powm_engine.h) on
+// The Montgomery exponentiation engine (cryptolib/rsa/montgomery/powm_engine.h) on
 // each of its paths against GMP's mpz_powm: random moduli of many limb
 // counts (the written-out sizes 16, 24 and 32, the IFMA limit and either
 // side of it, sizes that end part-way through the row routine's 8-limb
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "cryptolib/rsa/powm_engine.h"
-#include "cryptolib/rsa/powm_ifma.h"
+#include "cryptolib/rsa/montgomery/powm_engine.h"
+#include "cryptolib/rsa/montgomery/powm_ifma.h"
 
 #include "support/gmp_numbers.h"
 

@@ -1,4 +1,4 @@
-// The IFMA exponentiation (cryptolib/rsa/powm_ifma.h) against GMP's
+// The IFMA exponentiation (cryptolib/rsa/montgomery/powm_ifma.h) against GMP's
 // mpz_powm, at every limb count it takes, for ordinary values and for the
 // edges: bases 0, 1 and m - 1, exponents 0, 1, all ones and with their
 // high limbs zero, the smallest modulus, the largest, moduli whose top
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "cryptolib/rsa/powm_ifma.h"
+#include "cryptolib/rsa/montgomery/powm_ifma.h"
 #include "ifma/ifma_cases.h"
 #include "ifma/ifma_kernels.h"
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "cryptolib/rsa/pocklington_sieve.h"
-#include "cryptolib/rsa/provable_prime.h"
-#include "cryptolib/rsa/small_primes.h"
+#include "cryptolib/rsa/primes/pocklington_sieve.h"
+#include "cryptolib/rsa/primes/provable_prime.h"
+#include "cryptolib/rsa/primes/small_primes.h"
 #include "internal/rsa_test_support.h"
 
 using namespace rsa_test;

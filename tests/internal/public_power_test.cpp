@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "cryptolib/rsa/powm_engine.h"
-#include "cryptolib/rsa/powm_ifma.h"
-#include "cryptolib/rsa/public_power.h"
+#include "cryptolib/rsa/montgomery/powm_engine.h"
+#include "cryptolib/rsa/montgomery/powm_ifma.h"
+#include "cryptolib/rsa/montgomery/public_power.h"
 
 namespace {
 

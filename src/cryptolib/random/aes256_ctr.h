@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/forced_path.h"
+
 namespace zarvo::aes256 {
 
 inline constexpr std::size_t kKeyBytes = 32;
@@ -80,16 +82,6 @@ const Engine& chosen() noexcept;
 bool force(std::optional<Path> path) noexcept;
 
 // force(path) for one scope; ok() tells whether the path was available.
-class ForcedPath {
- public:
-  explicit ForcedPath(Path path) noexcept : ok_(force(path)) {}
-  ~ForcedPath() { force(std::nullopt); }
-  ForcedPath(const ForcedPath&) = delete;
-  ForcedPath& operator=(const ForcedPath&) = delete;
-  bool ok() const noexcept { return ok_; }
-
- private:
-  bool ok_;
-};
+using ForcedPath = zarvo::ForcedPath<Path, force>;
 
 }  // namespace zarvo::aes256

@@ -9,8 +9,8 @@
 #include "base/secure_wipe.h"
 #include "base/velm_exception.h"
 #include "cryptolib/constant_time.h"
-#include "cryptolib/rsa/powm_engine.h"
-#include "cryptolib/rsa/public_power.h"
+#include "cryptolib/rsa/montgomery/powm_engine.h"
+#include "cryptolib/rsa/montgomery/public_power.h"
 #include "cryptolib/rsa/rsa_octets.h"
 
 namespace zarvo::rsa {

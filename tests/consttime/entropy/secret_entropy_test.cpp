@@ -23,7 +23,7 @@
 
 #include "consttime/marks.h"
 #include "cryptolib/base64.h"
-#include "cryptolib/rsa/powm_engine.h"
+#include "cryptolib/rsa/montgomery/powm_engine.h"
 #include "cryptolib/tmeganum.h"
 #include "cryptolib/trsa_cipher.h"
 #include "cryptolib/trsa_private_key.h"

@@ -1,4 +1,4 @@
-#include "cryptolib/rsa/provable_prime.h"
+#include "cryptolib/rsa/primes/provable_prime.h"
 
 #include <algorithm>
 #include <vector>
@@ -6,8 +6,8 @@
 #include "base/codes.h"
 #include "base/secure_wipe.h"
 #include "base/velm_exception.h"
-#include "cryptolib/rsa/pocklington_sieve.h"
-#include "cryptolib/rsa/small_primes.h"
+#include "cryptolib/rsa/primes/pocklington_sieve.h"
+#include "cryptolib/rsa/primes/small_primes.h"
 #include "cryptolib/tmeganum.h"
 
 namespace zarvo::rsa {

@@ -20,11 +20,10 @@
 // and keeping one under a mask; the conversion into Montgomery form shifts
 // the modulus by its (secret) number of leading zero bits through masked
 // steps and divides by an inverse of its top limb found bit by bit.
-#include "cryptolib/rsa/powm_ifma.h"
+#include "cryptolib/rsa/montgomery/powm_ifma.h"
 
 #if defined(__x86_64__)
 
-#include <cpuid.h>
 #include <gmp.h>
 #if defined(ZARVO_IFMA_STAND_IN)
 // A test build: the intrinsics from a scalar stand-in, plain code for the
@@ -41,22 +40,13 @@
 #endif
 
 #include "base/secure_wipe.h"
+#include "cryptolib/constant_time.h"
+#include "cryptolib/cpu_features.h"
+#include "cryptolib/rsa/montgomery/limbs.h"
 
 namespace zarvo::rsa::ZARVO_IFMA_NAMESPACE {
 
-bool supported() noexcept {
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
-  if ((c & (1u << 27)) == 0) return false;  // OSXSAVE: XGETBV is usable
-  unsigned xcr0_lo = 0, xcr0_hi = 0;
-  __asm__("xgetbv" : "=a"(xcr0_lo), "=d"(xcr0_hi) : "c"(0u));
-  // SSE, AVX, opmask, the upper halves of zmm0-15 and zmm16-31.
-  constexpr unsigned kStates = (1u << 1) | (1u << 2) | (1u << 5) | (1u << 6) | (1u << 7);
-  if ((xcr0_lo & kStates) != kStates) return false;
-  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
-  constexpr unsigned kAvx512f = 1u << 16, kAvx512ifma = 1u << 21;
-  return (b & (kAvx512f | kAvx512ifma)) == (kAvx512f | kAvx512ifma);
-}
+bool supported() noexcept { return cpu::has_avx512_ifma(); }
 
 }  // namespace zarvo::rsa::ZARVO_IFMA_NAMESPACE
 
@@ -95,24 +85,13 @@ constexpr std::size_t kMaxDigits = digits_for(max_limbs);
 // e < 2 * 52k and s < 64 * max_limbs, and a zero limb on top.
 constexpr std::size_t kMaxNumerator = (2 * 52 * kMaxDigits + 64 * max_limbs) / 64 + 2;
 
-// Keeps the optimiser from seeing that a mask has only two values.
-inline u64 barrier(u64 x) noexcept {
-  __asm__("" : "+r"(x));
-  return x;
-}
-
-// All ones when x is zero, else zero.
-inline u64 mask_if_zero(u64 x) noexcept { return barrier(((x | (0 - x)) >> 63) - 1); }
-
-inline u64 select(u64 mask, u64 a, u64 b) noexcept { return (a & mask) | (b & ~mask); }
-
 // Leading zero bits of x, 64 for zero, without a branch on x.
 u64 leading_zeros(u64 x) noexcept {
   u64 count = 0;
   for (unsigned half = 32; half != 0; half /= 2) {
-    const u64 top_clear = mask_if_zero(x >> (64 - half));
+    const u64 top_clear = ct::is_zero64(x >> (64 - half));
     count += half & top_clear;
-    x = select(top_clear, x << half, x);
+    x = ct::select64(top_clear, x << half, x);
   }
   return count + ((x >> 63) ^ 1);
 }
@@ -123,7 +102,7 @@ u64 leading_zeros(const u64* m, std::size_t n) noexcept {
   u64 above_zero = ~u64{0};
   for (std::size_t i = n; i-- > 0;) {
     count += leading_zeros(m[i]) & above_zero;
-    above_zero &= mask_if_zero(m[i]);
+    above_zero &= ct::is_zero64(m[i]);
   }
   return count;
 }
@@ -139,7 +118,7 @@ void shift_left(u64* x, std::size_t len, u64 s, unsigned steps) noexcept {
       u64 y = 0;
       if (i >= limbs) y = x[i - limbs] << bits;
       if (bits != 0 && i >= limbs + 1) y |= x[i - limbs - 1] >> (64 - bits);
-      x[i] = select(take, y, x[i]);
+      x[i] = ct::select64(take, y, x[i]);
     }
   }
 }
@@ -153,18 +132,13 @@ void shift_right(u64* x, std::size_t len, u64 s, unsigned steps) noexcept {
       u64 y = 0;
       if (i + limbs < len) y = x[i + limbs] >> bits;
       if (bits != 0 && i + limbs + 1 < len) y |= x[i + limbs + 1] << (64 - bits);
-      x[i] = select(take, y, x[i]);
+      x[i] = ct::select64(take, y, x[i]);
     }
   }
 }
 
-// -m^-1 mod 2^52 for odd m0 (Newton's iteration doubles the correct bits
-// from the three that m0 * m0 = 1 mod 8 gives).
-u64 montgomery_factor(u64 m0) noexcept {
-  u64 inv = m0;
-  for (int i = 0; i < 5; ++i) inv *= 2 - m0 * inv;
-  return (0 - inv) & kMask52;
-}
+// -m^-1 mod 2^52 for odd m0: the low digit of -m^-1 mod 2^64.
+u64 montgomery_factor(u64 m0) noexcept { return negative_inverse(m0) & kMask52; }
 
 // n 64-bit limbs into 52-bit digits out[0, lanes).
 void to_digits(u64* out, const u64* x, std::size_t n, std::size_t lanes) noexcept {
@@ -200,8 +174,8 @@ void reduce_once(u64* r, const u64* m, u64* t, std::size_t n) noexcept {
     borrow = _subborrow_u64(borrow, r[i], m[i], &d);
     t[i] = d;
   }
-  const u64 keep = barrier(0 - u64{borrow});
-  for (std::size_t i = 0; i < n; ++i) r[i] = select(keep, r[i], t[i]);
+  const u64 keep = ct::value_barrier(0 - u64{borrow});
+  for (std::size_t i = 0; i < n; ++i) r[i] = ct::select64(keep, r[i], t[i]);
 }
 
 // The exponent bits [pos, pos + width) of the n-limb e; pos is public.
@@ -213,11 +187,6 @@ u64 window_at(const u64* e, std::size_t n, std::size_t pos, unsigned width) noex
   return v & ((u64{1} << width) - 1);
 }
 
-// All ones when x < y, else zero.
-inline u64 mask_less(u64 x, u64 y) noexcept {
-  return barrier(0 - (((~x & y) | (~(x ^ y) & (x - y))) >> 63));
-}
-
 // floor((hi * 2^64 + lo) / d) for hi < d and d's top bit set, one quotient
 // bit at a time (the divide instruction's time depends on its operands);
 // used once per modulus, for the inverse below.
@@ -226,7 +195,7 @@ u64 divide_word(u64 hi, u64 lo, u64 d) noexcept {
   for (int b = 63; b >= 0; --b) {
     const u64 overflow = 0 - (r >> 63);
     r = (r << 1) | ((lo >> b) & 1);
-    const u64 take = overflow | ~mask_less(r, d);
+    const u64 take = overflow | ~ct::less64(r, d);
     r -= d & take;
     q = (q << 1) | (take & 1);
   }
@@ -243,10 +212,10 @@ u64 divide_word(u64 hi, u64 lo, u64 d, u64 v) noexcept {
   u64 q = static_cast<u64>(p >> 64) + 1;
   const auto q0 = static_cast<u64>(p);
   u64 r = lo - q * d;
-  const u64 over = mask_less(q0, r);
+  const u64 over = ct::less64(q0, r);
   q += over;
   r += d & over;
-  const u64 under = ~mask_less(r, d);
+  const u64 under = ~ct::less64(r, d);
   q -= under;
   return q;
 }
@@ -262,7 +231,7 @@ void remainder(u64* u, std::size_t len, const u64* d, std::size_t n) noexcept {
   for (std::size_t t = len - 1; t >= n; --t) {
     u64* const w = u + (t - n);  // the remainder so far and the next limb
     const u64 hi = w[n];
-    const u64 capped = mask_if_zero(hi ^ top);  // the quotient limb would not fit
+    const u64 capped = ct::is_zero64(hi ^ top);  // the quotient limb would not fit
     const u64 q = divide_word(hi & ~capped, w[n - 1], top, inverse) | capped;
     u64 h = hi - mpn_submul_1(w, d, dn, q);  // 0, -1 or -2
     for (int k = 0; k < 2; ++k) h += mpn_cnd_add_n(h >> 63, w, w, d, dn);
@@ -434,7 +403,10 @@ void table_select(u64* out, const u64* table, u64 index) noexcept {
     ZARVO_EACH_VECTOR
     for (int v = 0; v < V; ++v)
       r[v] = _mm512_or_si512(
-          r[v], _mm512_and_si512(_mm512_load_si512(table + (std::size_t{j} * V + static_cast<std::size_t>(v)) * 8), keep));
+          r[v],
+          _mm512_and_si512(
+              _mm512_load_si512(table + (std::size_t{j} * V + static_cast<std::size_t>(v)) * 8),
+              keep));
   }
   ZARVO_EACH_VECTOR
   for (int v = 0; v < V; ++v) _mm512_store_si512(out + 8 * v, r[v]);
@@ -487,8 +459,7 @@ void set_up(Common<V>& w, const u64* m0, const u64* m1, std::size_t n) noexcept 
 // Out of Montgomery form: acc / R is at most m, equal to it only when the
 // power is 0, so one subtraction reduces it fully.
 template <int V>
-void finish(Common<V>& w, u64* r0, const u64* m0, u64* r1, const u64* m1,
-            std::size_t n) noexcept {
+void finish(Common<V>& w, u64* r0, const u64* m0, u64* r1, const u64* m1, std::size_t n) noexcept {
   constexpr std::size_t lanes = 8 * V;
   multiply_both(w, w.acc[0], w.acc[0], w.one, w.acc[1], w.acc[1], w.one, digits_for(n));
   from_digits(r0, w.acc[0], n, lanes);
@@ -525,7 +496,8 @@ void powm_pair_with(u64* r0, const u64* b0, const u64* e0, const u64* m0, u64* r
   table_select<V>(w.acc[1], &w.table[1][0][0], window_at(e[1], n, pos, kWindow));
   while (pos > 0) {
     pos -= kWindow;
-    for (unsigned s = 0; s < kWindow; ++s) mul(w.acc[0], w.acc[0], w.acc[0], w.acc[1], w.acc[1], w.acc[1]);
+    for (unsigned s = 0; s < kWindow; ++s)
+      mul(w.acc[0], w.acc[0], w.acc[0], w.acc[1], w.acc[1], w.acc[1]);
     table_select<V>(w.entry[0], &w.table[0][0][0], window_at(e[0], n, pos, kWindow));
     table_select<V>(w.entry[1], &w.table[1][0][0], window_at(e[1], n, pos, kWindow));
     mul(w.acc[0], w.acc[0], w.entry[0], w.acc[1], w.acc[1], w.entry[1]);
@@ -572,24 +544,36 @@ void powm_pair_public_with(u64* r0, const u64* b0, const u64* m0, u64* r1, const
 void powm_pair(u64* r0, const u64* b0, const u64* e0, const u64* m0, u64* r1, const u64* b1,
                const u64* e1, const u64* m1, std::size_t n) noexcept {
   switch (vectors_for(n)) {
-    case 1: return powm_pair_with<1>(r0, b0, e0, m0, r1, b1, e1, m1, n);
-    case 2: return powm_pair_with<2>(r0, b0, e0, m0, r1, b1, e1, m1, n);
-    case 3: return powm_pair_with<3>(r0, b0, e0, m0, r1, b1, e1, m1, n);
-    case 4: return powm_pair_with<4>(r0, b0, e0, m0, r1, b1, e1, m1, n);
-    case 5: return powm_pair_with<5>(r0, b0, e0, m0, r1, b1, e1, m1, n);
-    default: __builtin_trap();
+    case 1:
+      return powm_pair_with<1>(r0, b0, e0, m0, r1, b1, e1, m1, n);
+    case 2:
+      return powm_pair_with<2>(r0, b0, e0, m0, r1, b1, e1, m1, n);
+    case 3:
+      return powm_pair_with<3>(r0, b0, e0, m0, r1, b1, e1, m1, n);
+    case 4:
+      return powm_pair_with<4>(r0, b0, e0, m0, r1, b1, e1, m1, n);
+    case 5:
+      return powm_pair_with<5>(r0, b0, e0, m0, r1, b1, e1, m1, n);
+    default:
+      __builtin_trap();
   }
 }
 
-void powm_pair_public(u64* r0, const u64* b0, const u64* m0, u64* r1, const u64* b1,
-                      const u64* m1, std::size_t n, const u64* e, std::size_t en) noexcept {
+void powm_pair_public(u64* r0, const u64* b0, const u64* m0, u64* r1, const u64* b1, const u64* m1,
+                      std::size_t n, const u64* e, std::size_t en) noexcept {
   switch (vectors_for(n)) {
-    case 1: return powm_pair_public_with<1>(r0, b0, m0, r1, b1, m1, n, e, en);
-    case 2: return powm_pair_public_with<2>(r0, b0, m0, r1, b1, m1, n, e, en);
-    case 3: return powm_pair_public_with<3>(r0, b0, m0, r1, b1, m1, n, e, en);
-    case 4: return powm_pair_public_with<4>(r0, b0, m0, r1, b1, m1, n, e, en);
-    case 5: return powm_pair_public_with<5>(r0, b0, m0, r1, b1, m1, n, e, en);
-    default: __builtin_trap();
+    case 1:
+      return powm_pair_public_with<1>(r0, b0, m0, r1, b1, m1, n, e, en);
+    case 2:
+      return powm_pair_public_with<2>(r0, b0, m0, r1, b1, m1, n, e, en);
+    case 3:
+      return powm_pair_public_with<3>(r0, b0, m0, r1, b1, m1, n, e, en);
+    case 4:
+      return powm_pair_public_with<4>(r0, b0, m0, r1, b1, m1, n, e, en);
+    case 5:
+      return powm_pair_public_with<5>(r0, b0, m0, r1, b1, m1, n, e, en);
+    default:
+      __builtin_trap();
   }
 }
 
@@ -619,8 +603,8 @@ void powm_pair(std::uint64_t*, const std::uint64_t*, const std::uint64_t*, const
 }
 
 void powm_pair_public(std::uint64_t*, const std::uint64_t*, const std::uint64_t*, std::uint64_t*,
-                      const std::uint64_t*, const std::uint64_t*, std::size_t,
-                      const std::uint64_t*, std::size_t) noexcept {
+                      const std::uint64_t*, const std::uint64_t*, std::size_t, const std::uint64_t*,
+                      std::size_t) noexcept {
   __builtin_trap();
 }
 

@@ -1,4 +1,4 @@
-#include "cryptolib/rsa/powm_mulx.h"
+#include "cryptolib/rsa/montgomery/powm_mulx.h"
 
 #include <gmp.h>
 
@@ -10,7 +10,9 @@
 #endif
 
 #include "base/secure_wipe.h"
+#include "cryptolib/constant_time.h"
 #include "cryptolib/cpu_features.h"
+#include "cryptolib/rsa/montgomery/limbs.h"
 
 namespace zarvo::rsa::mulx {
 
@@ -21,19 +23,6 @@ namespace {
 using u64 = std::uint64_t;
 static_assert(sizeof(mp_limb_t) == sizeof(u64), "GMP's limbs are 64 bits on x86-64");
 __extension__ typedef unsigned __int128 u128;
-
-// Keeps the optimiser from seeing that a mask has two values and turning
-// a select back into a branch.
-inline u64 barrier(u64 x) noexcept {
-  __asm__("" : "+r"(x));
-  return x;
-}
-
-// All ones when a == b, else zero.
-inline u64 equal_mask(u64 a, u64 b) noexcept {
-  const u64 x = a ^ b;
-  return barrier(0 - ((~x & (x - 1)) >> 63));
-}
 
 // One limb of a row: t[j] += lo(x * v[j]) on the CF chain and the previous
 // product's high half on the OF chain; this product's high half goes to
@@ -373,7 +362,7 @@ void redc(u64* r, u64* p, const u64* m, u64 minv, std::size_t n, u64* d) noexcep
   // go below zero, that is where carry == borrow (no carry and no borrow,
   // or the carry absorbed the borrow).
   const u64 flags = add_then_subtract(p + n, p, m, d, n);
-  const u64 take = equal_mask(flags & 1, flags >> 1);
+  const u64 take = ct::equal64(flags & 1, flags >> 1);
   for (std::size_t j = 0; j < n; ++j) r[j] = (d[j] & take) | (p[n + j] & ~take);
 }
 
@@ -430,7 +419,7 @@ class Fixed {
   void redc(u64* r, u64* p, u64* d) const noexcept {
     for (std::size_t i = 0; i < N; ++i) p[i] = addmul_fixed<N>(p + i, m_, p[i] * minv_);
     const u64 flags = add_then_subtract_fixed<N>(p + N, p, m_, d);
-    const u64 take = equal_mask(flags & 1, flags >> 1);
+    const u64 take = ct::equal64(flags & 1, flags >> 1);
     for (std::size_t j = 0; j < N; ++j) r[j] = (d[j] & take) | (p[N + j] & ~take);
   }
 
@@ -444,14 +433,6 @@ class Fixed {
   const u64* m_;
   u64 minv_;
 };
-
-// -1/m0 mod 2^64 by Newton's iteration: m0 is its own inverse modulo 8,
-// and each step doubles the bits that are right.
-u64 negated_inverse(u64 m0) noexcept {
-  u64 x = m0;
-  for (int i = 0; i < 5; ++i) x *= 2 - m0 * x;
-  return 0 - x;
-}
 
 // The window's width in bits for an n-limb exponent.
 std::size_t window_bits(std::size_t n) noexcept { return n >= 8 ? 5 : 4; }
@@ -524,7 +505,7 @@ void select(u64* r, const u64* table, std::size_t entries, u64 index, std::size_
   // (n % 8) where n is a constant.
   for (std::size_t t = 0; t < n % 8; ++t) {
     u64 v = 0;
-    for (std::size_t k = 0; k < entries; ++k) v |= table[k * n + j + t] & equal_mask(k, index);
+    for (std::size_t k = 0; k < entries; ++k) v |= table[k * n + j + t] & ct::equal64(k, index);
     r[j + t] = v;
   }
 }
@@ -563,7 +544,7 @@ void powm_with(Ops ops, u64* r, const u64* b, const u64* e, const u64* m, u64* t
   u64* acc = p + 2 * n + 1;
   u64* t = acc + n;
   u64* d = t + n;
-  ops.set_inverse(negated_inverse(m[0]));
+  ops.set_inverse(negative_inverse(m[0]));
 
   // R^2 mod m, R = 2^(64n), by GMP's side-channel silent division.
   std::memset(p, 0, (2 * n + 1) * sizeof(u64));

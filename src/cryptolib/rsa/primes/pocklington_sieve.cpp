@@ -1,9 +1,9 @@
-#include "cryptolib/rsa/pocklington_sieve.h"
+#include "cryptolib/rsa/primes/pocklington_sieve.h"
 
 #include <algorithm>
 
 #include "base/secure_wipe.h"
-#include "cryptolib/rsa/small_primes.h"
+#include "cryptolib/rsa/primes/small_primes.h"
 
 namespace zarvo::rsa {
 

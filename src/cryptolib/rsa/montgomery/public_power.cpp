@@ -1,7 +1,9 @@
-#include "cryptolib/rsa/public_power.h"
+#include "cryptolib/rsa/montgomery/public_power.h"
 
 #include <algorithm>
 #include <cstring>
+
+#include "cryptolib/rsa/montgomery/limbs.h"
 
 namespace zarvo::rsa {
 
@@ -11,14 +13,6 @@ using Limb = mp_limb_t;
 
 void copy(Limb* dst, const Limb* src, mp_size_t n) noexcept {
   std::memcpy(dst, src, static_cast<std::size_t>(n) * sizeof(Limb));
-}
-
-// -1/m modulo the limb base, for m odd.  m is its own inverse to 3 bits
-// (m * m = 1 mod 8), and each step of Newton's iteration doubles the bits.
-Limb negative_inverse(Limb m) noexcept {
-  Limb x = m;
-  for (int bits = 3; bits < GMP_NUMB_BITS; bits *= 2) x *= 2 - m * x;
-  return -x;
 }
 
 // r = t / B^n mod m, fully reduced, for t of 2n limbs below m * B^n (t is
@@ -44,8 +38,8 @@ mp_size_t public_power_itch(mp_size_t bn, mp_size_t n) noexcept {
   return 5 * n + std::max(bn + n, 2 * n) + itch;
 }
 
-void public_power(Limb* r, const Limb* b, mp_size_t bn, const Limb* e, mp_size_t en,
-                  const Limb* m, mp_size_t n, Limb* tp) noexcept {
+void public_power(Limb* r, const Limb* b, mp_size_t bn, const Limb* e, mp_size_t en, const Limb* m,
+                  mp_size_t n, Limb* tp) noexcept {
   const Limb minv = negative_inverse(m[0]);
   Limb* base = tp;
   Limb* x = base + n;

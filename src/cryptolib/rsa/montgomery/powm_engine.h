@@ -15,6 +15,8 @@
 
 #include <optional>
 
+#include "base/forced_path.h"
+
 namespace zarvo::rsa::powm {
 
 enum class Path { gmp, mulx, ifma };
@@ -44,17 +46,7 @@ void force_unchecked(Path path) noexcept;
 
 // force(path) for one scope, which then gives the choice back to the
 // automatic one; ok() tells whether the path was available.
-class ForcedPath {
- public:
-  explicit ForcedPath(Path path) noexcept : ok_(force(path)) {}
-  ~ForcedPath() { force(std::nullopt); }
-  ForcedPath(const ForcedPath&) = delete;
-  ForcedPath& operator=(const ForcedPath&) = delete;
-  bool ok() const noexcept { return ok_; }
-
- private:
-  bool ok_;
-};
+using ForcedPath = zarvo::ForcedPath<Path, force>;
 
 // One half: r = b^e mod m, n limbs each, least significant first.  m odd,
 // > 1, its top limb nonzero; b < m; all n * GMP_NUMB_BITS bits of e are
@@ -74,9 +66,9 @@ void pair(const Half& h0, const Half& h1);
 // The two powers of the CRT operation: m1 = c^dp mod p, m2 = c^dq mod q,
 // for any c of cn limbs (reduced modulo p and modulo q first), dp of pn
 // and dq of qn limbs, p and q odd with nonzero top limbs.
-void crt_powers(mp_limb_t* m1, mp_limb_t* m2, const mp_limb_t* c, mp_size_t cn,
-                const mp_limb_t* dp, const mp_limb_t* p, mp_size_t pn, const mp_limb_t* dq,
-                const mp_limb_t* q, mp_size_t qn);
+void crt_powers(mp_limb_t* m1, mp_limb_t* m2, const mp_limb_t* c, mp_size_t cn, const mp_limb_t* dp,
+                const mp_limb_t* p, mp_size_t pn, const mp_limb_t* dq, const mp_limb_t* q,
+                mp_size_t qn);
 
 // rp = b^e mod p and rq = b^e mod q for a public exponent e of en limbs
 // (its top limb nonzero) and any b of bn limbs: the time depends on e's

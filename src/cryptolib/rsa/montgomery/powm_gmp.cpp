@@ -1,4 +1,4 @@
-#include "cryptolib/rsa/powm_gmp.h"
+#include "cryptolib/rsa/montgomery/powm_gmp.h"
 
 namespace zarvo::rsa::gmp_path {
 
