@@ -33,8 +33,9 @@ struct Operands {
 
 Limbs random_limbs(gmp_randstate_t state, std::size_t n) {
   Limbs x(n);
-  for (auto& limb : x) limb = static_cast<std::uint64_t>(gmp_urandomb_ui(state, 32)) << 32 |
-                               gmp_urandomb_ui(state, 32);
+  for (auto& limb : x)
+    limb =
+        static_cast<std::uint64_t>(gmp_urandomb_ui(state, 32)) << 32 | gmp_urandomb_ui(state, 32);
   return x;
 }
 
@@ -148,8 +149,8 @@ void BM_PowmPair_OpenSSLConstTime(benchmark::State& state) {
 void BM_PowmPair_OpenSSLConstTimeX2(benchmark::State& state) {
   OpenSSLOperands x(operands(static_cast<std::size_t>(state.range(0))));
   for (auto _ : state) {
-    require(BN_mod_exp_mont_consttime_x2(x.r[0], x.b[0], x.e[0], x.m[0], x.mont[0], x.r[1],
-                                         x.b[1], x.e[1], x.m[1], x.mont[1], x.ctx) == 1);
+    require(BN_mod_exp_mont_consttime_x2(x.r[0], x.b[0], x.e[0], x.m[0], x.mont[0], x.r[1], x.b[1],
+                                         x.e[1], x.m[1], x.mont[1], x.ctx) == 1);
     benchmark::DoNotOptimize(x.r[1]);
   }
 }

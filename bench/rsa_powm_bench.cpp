@@ -72,12 +72,18 @@ void BM_RSA_Powm_Path(benchmark::State& state) {
 
 }  // namespace
 
-#define ZARVO_PATH_CASES(name, path)                                                    \
-  BENCHMARK(BM_RSA_Private_Zarvo_Path<path>)                                            \
-      ->Name("BM_RSA_Private_Zarvo_" name)->Arg(2048)->Arg(3072)->Arg(4096)             \
-      ->Unit(benchmark::kMicrosecond);                                                  \
-  BENCHMARK(BM_RSA_Powm_Path<path>)                                                     \
-      ->Name("BM_RSA_Powm_" name)->Arg(2048)->Arg(3072)->Arg(4096)                      \
+#define ZARVO_PATH_CASES(name, path)         \
+  BENCHMARK(BM_RSA_Private_Zarvo_Path<path>) \
+      ->Name("BM_RSA_Private_Zarvo_" name)   \
+      ->Arg(2048)                            \
+      ->Arg(3072)                            \
+      ->Arg(4096)                            \
+      ->Unit(benchmark::kMicrosecond);       \
+  BENCHMARK(BM_RSA_Powm_Path<path>)          \
+      ->Name("BM_RSA_Powm_" name)            \
+      ->Arg(2048)                            \
+      ->Arg(3072)                            \
+      ->Arg(4096)                            \
       ->Unit(benchmark::kMicrosecond)
 
 ZARVO_PATH_CASES("gmp", Path::gmp);

@@ -44,7 +44,8 @@
 extern "C" {
 #endif
 
-/* Codes stored through the error pointer. */
+/* Codes stored through the error pointer, one a line with its meaning. */
+/* clang-format off */
 #define ZARVO_OK 0              /* success */
 #define ZARVO_E_ALLOC 1         /* a scratch block cannot be allocated */
 #define ZARVO_E_FILE 2          /* a file cannot be opened, read, written or closed */
@@ -60,6 +61,7 @@ extern "C" {
 #define ZARVO_E_KEY_GENERATION 104    /* key generation failed, or the key size is outside 512..16384 bits */
 #define ZARVO_E_ENTROPY 105           /* the operating system's entropy source failed */
 #define ZARVO_E_INTERNAL 106          /* an unexpected internal failure */
+/* clang-format on */
 
 /* Algorithm numbers of the digest functions. */
 #define ZARVO_HASH_SHA1 0
@@ -72,8 +74,8 @@ ZARVO_API int32_t ZARVO_CALL Zarvo_GetVersion(void);
 ZARVO_API uint32_t ZARVO_CALL CodificarBuffer(const unsigned char* data, uint32_t length,
                                               char* text, int* error);
 ZARVO_API unsigned char ZARVO_CALL DecodificarBuffer(const char* text, uint32_t length,
-                                                     unsigned char* data,
-                                                     uint32_t* decodedLength, int* error);
+                                                     unsigned char* data, uint32_t* decodedLength,
+                                                     int* error);
 
 /* Digests as Base64 text: algorithm 0 is SHA-1, 1 is MD5. */
 ZARVO_API void ZARVO_CALL Zarvo_GetHash(const unsigned char* data, uint32_t length,
@@ -83,24 +85,19 @@ ZARVO_API void ZARVO_CALL Zarvo_GetHashFromFile(const char* path, int32_t algori
                                                 uint32_t textSize, int* error);
 
 /* Random material. */
-ZARVO_API void ZARVO_CALL Zarvo_GetRandomBlock(unsigned char* buffer, uint32_t length,
-                                               int* error);
+ZARVO_API void ZARVO_CALL Zarvo_GetRandomBlock(unsigned char* buffer, uint32_t length, int* error);
 ZARVO_API int32_t ZARVO_CALL Zarvo_GetRandomKey(char* text, uint32_t textSize, uint32_t bits,
                                                 int* error);
 
 /* Blowfish over caller buffers, in place.  The fourth argument is ignored. */
 ZARVO_API void ZARVO_CALL Zarvo_EncryptBuffer(unsigned char* data, uint32_t length,
-                                              const char* keyText, int32_t reserved,
-                                              int* error);
+                                              const char* keyText, int32_t reserved, int* error);
 ZARVO_API void ZARVO_CALL Zarvo_DecryptBuffer(unsigned char* data, uint32_t length,
-                                              const char* keyText, int32_t reserved,
-                                              int* error);
+                                              const char* keyText, int32_t reserved, int* error);
 ZARVO_API void ZARVO_CALL Zarvo_EncryptBufferPlain(unsigned char* data, uint32_t length,
-                                                   const char* key, int32_t reserved,
-                                                   int* error);
+                                                   const char* key, int32_t reserved, int* error);
 ZARVO_API void ZARVO_CALL Zarvo_DecryptBufferPlain(unsigned char* data, uint32_t length,
-                                                   const char* key, int32_t reserved,
-                                                   int* error);
+                                                   const char* key, int32_t reserved, int* error);
 
 /* Blowfish over whole files.  The fourth argument is ignored.  Source and
  * destination must be two files: the same file under any name gives
@@ -122,8 +119,8 @@ ZARVO_API void ZARVO_CALL Zarvo_DecryptWithPrivate(char* text, const char* priva
 ZARVO_API void ZARVO_CALL Zarvo_EncryptHash(char* text, uint32_t textSize,
                                             const char* privateKeyText, int32_t reserved,
                                             uint32_t keyBits, int* error);
-ZARVO_API void ZARVO_CALL Zarvo_DecryptHash(char* text, const char* publicKeyText,
-                                            int32_t reserved, int* error);
+ZARVO_API void ZARVO_CALL Zarvo_DecryptHash(char* text, const char* publicKeyText, int32_t reserved,
+                                            int* error);
 
 #ifdef __cplusplus
 }

@@ -22,4 +22,3 @@ uint64_t TYarrow::LanzamientosRecolector() noexcept {
 uint64_t TYarrow::DetencionesRecolector() noexcept {
   return zarvo::thread_random::collector_counts().stops;
 }
-

@@ -21,8 +21,8 @@ extern "C" uint32_t ZARVO_CALL CodificarBuffer(const unsigned char* data, uint32
 }
 
 extern "C" unsigned char ZARVO_CALL DecodificarBuffer(const char* text, uint32_t length,
-                                                      unsigned char* data,
-                                                      uint32_t* decodedLength, int* error) {
+                                                      unsigned char* data, uint32_t* decodedLength,
+                                                      int* error) {
   return zarvo::run_export<Reporting::keep>(
       error, static_cast<unsigned char>(0),
       [&] { return text != nullptr && data != nullptr && decodedLength != nullptr; },

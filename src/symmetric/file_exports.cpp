@@ -60,8 +60,7 @@ void transform_file(const char* sourcePath, const char* destinationPath, const c
 extern "C" void ZARVO_CALL Zarvo_EncryptFile(const char* sourcePath, const char* destinationPath,
                                              const char* keyText, int32_t /*reserved*/,
                                              int* error) {
-  transform_file(sourcePath, destinationPath, keyText, error,
-                 zarvo::encrypted_file::kWriterScratch,
+  transform_file(sourcePath, destinationPath, keyText, error, zarvo::encrypted_file::kWriterScratch,
                  [](zarvo::FileHolder& source, zarvo::FileHolder& destination, auto& cipher,
                     zarvo::ScratchBlock& chunk) {
                    return zarvo::encrypted_file::write_encrypted_file(
@@ -72,8 +71,7 @@ extern "C" void ZARVO_CALL Zarvo_EncryptFile(const char* sourcePath, const char*
 extern "C" void ZARVO_CALL Zarvo_DecryptFile(const char* sourcePath, const char* destinationPath,
                                              const char* keyText, int32_t /*reserved*/,
                                              int* error) {
-  transform_file(sourcePath, destinationPath, keyText, error,
-                 zarvo::encrypted_file::kReaderScratch,
+  transform_file(sourcePath, destinationPath, keyText, error, zarvo::encrypted_file::kReaderScratch,
                  [](zarvo::FileHolder& source, zarvo::FileHolder& destination, auto& cipher,
                     zarvo::ScratchBlock& chunk) {
                    return zarvo::encrypted_file::read_encrypted_file(

@@ -76,10 +76,9 @@ void check_pairs(const std::vector<Case>& cases) {
     const Case& c0 = cases[i];
     const Case& c1 = cases[(i + 1) % cases.size()];
     Limbs r0(c0.n + 1, 0xA5A5A5A5u), r1(c1.n + 1, 0x5A5A5A5Au);
-    powm::pair(powm::Half{r0.data(), c0.b.data(), c0.e.data(), c0.m.data(),
-                          static_cast<mp_size_t>(c0.n)},
-               powm::Half{r1.data(), c1.b.data(), c1.e.data(), c1.m.data(),
-                          static_cast<mp_size_t>(c1.n)});
+    powm::pair(
+        powm::Half{r0.data(), c0.b.data(), c0.e.data(), c0.m.data(), static_cast<mp_size_t>(c0.n)},
+        powm::Half{r1.data(), c1.b.data(), c1.e.data(), c1.m.data(), static_cast<mp_size_t>(c1.n)});
     // The limb past each result stays untouched.
     EXPECT_EQ(r0.back(), mp_limb_t{0xA5A5A5A5u}) << c0.what;
     EXPECT_EQ(r1.back(), mp_limb_t{0x5A5A5A5Au}) << c1.what;
@@ -233,8 +232,7 @@ TEST_P(PowmPaths, CrtPowersReduceTheBaseFirst) {
     const Limbs pl = limbs(p, pn), ql = limbs(q, qn), dpl = limbs(dp, pn), dql = limbs(dq, qn);
     Limbs m1(pn), m2(qn);
     powm::crt_powers(m1.data(), m2.data(), one_limb.data(), 1, dpl.data(), pl.data(),
-                     static_cast<mp_size_t>(pn), dql.data(), ql.data(),
-                     static_cast<mp_size_t>(qn));
+                     static_cast<mp_size_t>(pn), dql.data(), ql.data(), static_cast<mp_size_t>(qn));
     Mpz five, w1;
     mpz_set_ui(five.get(), 5);
     mpz_powm(w1.get(), five.get(), dp.get(), p.get());

@@ -187,8 +187,13 @@ TEST_P(PowmIfma, HalvesOfDifferentLengths) {
 // moduli (on the stand-in a rotating share of them), at a spread of limb
 // counts.
 TEST_P(PowmIfma, PublicExponentMatchesGmp) {
-  const std::vector<Limbs> exponents = {{1}, {2}, {3}, {65537}, {~std::uint64_t{0}},
-                                        {1, 1}, {0x123456789ABCDEFu, 0, 0x8000000000000001u}};
+  const std::vector<Limbs> exponents = {{1},
+                                        {2},
+                                        {3},
+                                        {65537},
+                                        {~std::uint64_t{0}},
+                                        {1, 1},
+                                        {0x123456789ABCDEFu, 0, 0x8000000000000001u}};
   const std::vector<Case> cases = all_cases();
   for (const std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{16},
                               std::size_t{17}, std::size_t{24}, std::size_t{32}}) {

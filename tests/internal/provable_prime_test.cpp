@@ -53,9 +53,9 @@ TEST(ProvablePrime, EverySizeHasExactlyItsBitsAndIsPrime) {
   // 32 bits, the sizes where the third-size prime changes length, and the
   // halves of odd key sizes (1032 and 2056 bits give 516 and 1028).
   SeededGenerator g(11);
-  for (uint32_t bits : {3u, 4u, 5u, 8u, 11u, 16u, 17u, 31u, 32u, 33u, 34u, 35u, 47u, 63u, 64u,
-                        65u, 66u, 67u, 96u, 100u, 127u, 128u, 129u, 200u, 255u, 256u, 257u, 342u,
-                        343u, 512u, 513u, 516u, 1024u, 1025u, 1028u}) {
+  for (uint32_t bits : {3u,   4u,   5u,   8u,   11u,  16u,  17u,  31u,  32u,   33u,   34u,  35u,
+                        47u,  63u,  64u,  65u,  66u,  67u,  96u,  100u, 127u,  128u,  129u, 200u,
+                        255u, 256u, 257u, 342u, 343u, 512u, 513u, 516u, 1024u, 1025u, 1028u}) {
     for (bool top_two : {false, true}) {
       if (top_two && bits < 4) continue;
       const TMegaNum p = prime_of(bits, top_two, g);
@@ -101,8 +101,8 @@ TEST(ProvablePrime, IsTheFirstPrimeAtOrAfterTheDrawnStart) {
         do {
           uint8_t b[4];
           replay.ObtenerBloque(b, 4);
-          const uint32_t x = uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 |
-                             uint32_t{b[3]} << 24;
+          const uint32_t x =
+              uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
           const uint32_t top = uint32_t{1} << (qbits - 1);
           mpz_set_ui(q.get(), (x & (top - 1)) | top | 1);
         } while (mpz_probab_prime_p(q.get(), kGmpRounds) == 0);
@@ -190,7 +190,7 @@ TEST(PocklingtonSieve, MarksExactlyTheCandidatesWithAFactorInItsPrimes) {
   SeededGenerator g(4);
   struct Case {
     const char* name;
-    uint32_t q_bits;     // 0: q = q_small
+    uint32_t q_bits;  // 0: q = q_small
     unsigned long q_small;
     std::size_t count;
     std::size_t width;

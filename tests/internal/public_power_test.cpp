@@ -78,13 +78,27 @@ TEST(PublicPower, MatchesMpzPowm) {
         // random values longer than m.
         for (int kind = 0; kind < 7; ++kind) {
           switch (kind) {
-            case 0: mpz_set_ui(b.v, 0); break;
-            case 1: mpz_set_ui(b.v, 1); break;
-            case 2: mpz_sub_ui(b.v, m.v, 1); break;
-            case 3: mpz_set(b.v, m.v); break;
-            case 4: mpz_urandomm(b.v, state, m.v); break;
-            case 5: mpz_urandomb(b.v, state, static_cast<mp_bitcnt_t>(2 * n) * GMP_NUMB_BITS); break;
-            default: mpz_urandomb(b.v, state, static_cast<mp_bitcnt_t>(n + 1) * GMP_NUMB_BITS); break;
+            case 0:
+              mpz_set_ui(b.v, 0);
+              break;
+            case 1:
+              mpz_set_ui(b.v, 1);
+              break;
+            case 2:
+              mpz_sub_ui(b.v, m.v, 1);
+              break;
+            case 3:
+              mpz_set(b.v, m.v);
+              break;
+            case 4:
+              mpz_urandomm(b.v, state, m.v);
+              break;
+            case 5:
+              mpz_urandomb(b.v, state, static_cast<mp_bitcnt_t>(2 * n) * GMP_NUMB_BITS);
+              break;
+            default:
+              mpz_urandomb(b.v, state, static_cast<mp_bitcnt_t>(n + 1) * GMP_NUMB_BITS);
+              break;
           }
           const std::vector<mp_limb_t> bl = limbs_of(b.v), el = limbs_of(e.v), ml = limbs_of(m.v);
           const auto bn = static_cast<mp_size_t>(bl.size());
@@ -124,8 +138,14 @@ TEST_P(PublicPowers, MatchModuloBothFactors) {
   Number p, q, e, b, want, got;
   // The last pairs go past the ifma path's limit, where the choice falls
   // to the next path down.
-  for (const auto& [pn, qn] : {std::pair<mp_size_t, mp_size_t>{16, 16}, {16, 15}, {15, 16},
-                               {24, 24}, {1, 2}, {32, 31}, {32, 32}, {33, 33}}) {
+  for (const auto& [pn, qn] : {std::pair<mp_size_t, mp_size_t>{16, 16},
+                               {16, 15},
+                               {15, 16},
+                               {24, 24},
+                               {1, 2},
+                               {32, 31},
+                               {32, 32},
+                               {33, 33}}) {
     for (const Shape shape : {Shape::random, Shape::all_ones, Shape::smallest_top}) {
       make_modulus(p.v, shape, pn, state);
       make_modulus(q.v, Shape::random, qn, state);
@@ -135,10 +155,18 @@ TEST_P(PublicPowers, MatchModuloBothFactors) {
         // base longer than N, and P itself (0 modulo P).
         for (int kind = 0; kind < 4; ++kind) {
           switch (kind) {
-            case 0: mpz_urandomb(b.v, state, static_cast<mp_bitcnt_t>(pn + qn) * GMP_NUMB_BITS); break;
-            case 1: mpz_set_ui(b.v, 0xABCDEF); break;
-            case 2: mpz_urandomb(b.v, state, static_cast<mp_bitcnt_t>(pn + qn + 1) * GMP_NUMB_BITS); break;
-            default: mpz_set(b.v, p.v); break;
+            case 0:
+              mpz_urandomb(b.v, state, static_cast<mp_bitcnt_t>(pn + qn) * GMP_NUMB_BITS);
+              break;
+            case 1:
+              mpz_set_ui(b.v, 0xABCDEF);
+              break;
+            case 2:
+              mpz_urandomb(b.v, state, static_cast<mp_bitcnt_t>(pn + qn + 1) * GMP_NUMB_BITS);
+              break;
+            default:
+              mpz_set(b.v, p.v);
+              break;
           }
           const std::vector<mp_limb_t> bl = limbs_of(b.v), el = limbs_of(e.v);
           const std::vector<mp_limb_t> pl = limbs_of(p.v), ql = limbs_of(q.v);
@@ -161,8 +189,7 @@ TEST_P(PublicPowers, MatchModuloBothFactors) {
   gmp_randclear(state);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engine, PublicPowers,
-                         ::testing::Values(Path::gmp, Path::mulx, Path::ifma),
+INSTANTIATE_TEST_SUITE_P(Engine, PublicPowers, ::testing::Values(Path::gmp, Path::mulx, Path::ifma),
                          [](const ::testing::TestParamInfo<Path>& param) {
                            return std::string(powm::name(param.param));
                          });

@@ -24,8 +24,8 @@ enum { kWaiting = 4, kCycles = 101, kWaitMs = 10000 };
 
 struct Worker {
   GetRandomBlockFn draw;
-  HANDLE used;       /* set once the thread has drawn */
-  HANDLE let_go;     /* the thread waits on it after drawing; null: it ends at once */
+  HANDLE used;   /* set once the thread has drawn */
+  HANDLE let_go; /* the thread waits on it after drawing; null: it ends at once */
   int error;
   unsigned char bytes[32];
 };
@@ -60,7 +60,8 @@ static int cycle(const char* path, int n) {
     printf("FAIL cycle %d: LoadLibraryA failed (%lu)\n", n, (unsigned long)GetLastError());
     return 0;
   }
-  GetRandomBlockFn draw = (GetRandomBlockFn)(void (*)(void))GetProcAddress(dll, "Zarvo_GetRandomBlock");
+  GetRandomBlockFn draw =
+      (GetRandomBlockFn)(void (*)(void))GetProcAddress(dll, "Zarvo_GetRandomBlock");
   if (draw == NULL) {
     printf("FAIL cycle %d: Zarvo_GetRandomBlock not exported\n", n);
     FreeLibrary(dll);
@@ -88,8 +89,7 @@ static int cycle(const char* path, int n) {
     ++started;
   }
   ok &= started == kWaiting;
-  if (started > 0 &&
-      WaitForMultipleObjects((DWORD)started, used, TRUE, kWaitMs) != WAIT_OBJECT_0) {
+  if (started > 0 && WaitForMultipleObjects((DWORD)started, used, TRUE, kWaitMs) != WAIT_OBJECT_0) {
     printf("FAIL cycle %d: the threads did not draw\n", n);
     ok = 0;
   }

@@ -89,7 +89,8 @@ void check_line(const std::string& line, const HashOptions& options, const Globa
                 CheckCounts& counts) {
   std::optional<DigestLine> entry = parse_digest_line(line);
   std::optional<Digest> algorithm;
-  if (entry) algorithm = entry->algorithm ? entry->algorithm : algorithm_of_length(entry->digest.size());
+  if (entry)
+    algorithm = entry->algorithm ? entry->algorithm : algorithm_of_length(entry->digest.size());
   if (entry && options.digest_given && algorithm != options.digest) entry.reset();
   if (!entry) {
     ++counts.malformed;
@@ -147,9 +148,9 @@ int run_check(const HashOptions& options, const Globals& globals) {
       report("hash", "WARNING: " + counted(counts.unreadable, "listed file", "listed files") +
                          " could not be read");
     if (counts.failed > 0)
-      report("hash", "WARNING: " +
-                         counted(counts.failed, "computed checksum", "computed checksums") +
-                         " did NOT match");
+      report("hash",
+             "WARNING: " + counted(counts.failed, "computed checksum", "computed checksums") +
+                 " did NOT match");
     if (counts.failed > 0 || counts.unreadable > 0) status = 1;
   }
   return status;
@@ -162,8 +163,8 @@ void add_hash(CLI::App& app, const Globals& globals, Runner& runner) {
   CLI::App* sub = app.add_subcommand(
       "hash", "Print the SHA-1 or MD5 digest of each FILE (Base64, or hex with --hex)");
   add_digest_option(*sub, options->digest);
-  auto* hex =
-      sub->add_flag("--hex", options->hex, "Hexadecimal digests: the same lines as sha1sum and md5sum");
+  auto* hex = sub->add_flag("--hex", options->hex,
+                            "Hexadecimal digests: the same lines as sha1sum and md5sum");
   sub->add_flag("-c,--check", options->check,
                 "Read digest lines from each FILE (as hash, sha1sum or md5sum write them) and "
                 "check the files they name: 'NAME: OK' or 'NAME: FAILED', exit status 1 on any "

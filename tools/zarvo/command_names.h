@@ -15,7 +15,6 @@ std::optional<std::string> closest_name(const std::string& word,
                                         const std::vector<std::string>& names);
 
 // "unknown command 'encrpyt' (did you mean 'encrypt'?)"
-std::string unknown_command_message(const std::string& word,
-                                    const std::vector<std::string>& names);
+std::string unknown_command_message(const std::string& word, const std::vector<std::string>& names);
 
 }  // namespace zarvo_cli

@@ -67,8 +67,7 @@ Values positional_of(const CLI::Option* option) {
 std::vector<Flag> flags_of(const CLI::App& app) {
   std::vector<Flag> flags;
   for (const CLI::Option* option : app.get_options()) {
-    if (!option->get_positional() || !option->get_snames().empty() ||
-        !option->get_lnames().empty())
+    if (!option->get_positional() || !option->get_snames().empty() || !option->get_lnames().empty())
       flags.push_back(flag_of(option));
   }
   return flags;
@@ -131,7 +130,8 @@ std::string bash_values(Values values, const std::vector<std::string>& choices,
 std::string bash(const std::vector<Flag>& globals, const std::vector<Command>& commands) {
   const std::vector<std::string> names = command_list(commands);
   std::vector<std::string> global_names;
-  for (const Flag& f : globals) global_names.insert(global_names.end(), f.names.begin(), f.names.end());
+  for (const Flag& f : globals)
+    global_names.insert(global_names.end(), f.names.begin(), f.names.end());
   std::ostringstream out;
   out << "# bash completion for zarvo\n"
          "_zarvo() {\n"
@@ -211,7 +211,8 @@ std::string zsh_spec(const Flag& f) {
   std::string tail = "[" + zsh_text(f.description) + "]";
   if (f.values != Values::none) tail += ":value:" + zsh_action(f.values, f.choices);
   if (f.names.size() == 1) return single_quoted(f.names[0] + tail);
-  return single_quoted("(" + joined(f.names) + ")") + "{" + joined(f.names, ",") + "}" + single_quoted(tail);
+  return single_quoted("(" + joined(f.names) + ")") + "{" + joined(f.names, ",") + "}" +
+         single_quoted(tail);
 }
 
 std::string zsh(const std::vector<Flag>& globals, const std::vector<Command>& commands) {
@@ -296,11 +297,11 @@ std::string fish(const std::vector<Flag>& globals, const std::vector<Command>& c
     if (c.positional == Values::files)
       out << "complete -c zarvo -n " << single_quoted(condition) << " -F\n";
     else if (c.positional == Values::commands)
-      out << "complete -c zarvo -n " << single_quoted(condition) << " -a " << single_quoted(joined(names))
-          << "\n";
+      out << "complete -c zarvo -n " << single_quoted(condition) << " -a "
+          << single_quoted(joined(names)) << "\n";
     else if (c.positional == Values::shells)
-      out << "complete -c zarvo -n " << single_quoted(condition) << " -a " << single_quoted(joined(kShells))
-          << "\n";
+      out << "complete -c zarvo -n " << single_quoted(condition) << " -a "
+          << single_quoted(joined(kShells)) << "\n";
   }
   return out.str();
 }

@@ -238,8 +238,7 @@ void NewFile::commit(const std::string& target, const std::string& shown, mode_t
       for (;;) {
         std::string hidden = hidden_name(folder_, stem_);
         slot_ = claim_slot(hidden);
-        if (::linkat(AT_FDCWD, path_.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) ==
-            0) {
+        if (::linkat(AT_FDCWD, path_.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) == 0) {
           path_ = hidden;
           named_ = true;
           break;

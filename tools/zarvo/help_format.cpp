@@ -17,8 +17,7 @@ constexpr std::size_t kNameColumn = 24;
 std::size_t help_width() {
   winsize ws{};
   std::size_t width = 0;
-  if (::isatty(STDOUT_FILENO) && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0)
-    width = ws.ws_col;
+  if (::isatty(STDOUT_FILENO) && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0) width = ws.ws_col;
   if (width == 0) {
     if (const char* columns = ::getenv("COLUMNS")) width = std::strtoul(columns, nullptr, 10);
   }
@@ -34,7 +33,8 @@ std::string wrap_text(const std::string& text, std::size_t width, std::size_t in
   std::size_t at = 0;
   while (at <= text.size()) {
     const std::size_t end = text.find('\n', at);
-    const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const std::string line =
+        text.substr(at, end == std::string::npos ? std::string::npos : end - at);
     std::size_t word_at = 0;
     while (word_at < line.size()) {
       const std::size_t word_start = line.find_first_not_of(' ', word_at);

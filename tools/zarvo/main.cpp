@@ -104,8 +104,7 @@ int main(int argc, char** argv) {
       "stands for standard input or output.  Exit status: 0 success, 1 failure, 2 usage error.");
 
   if (auto problem = leading_argument_problem(app, argc, argv)) {
-    fprintf(stderr, "zarvo: %s\nRun 'zarvo --help' for the list of commands.\n",
-            problem->c_str());
+    fprintf(stderr, "zarvo: %s\nRun 'zarvo --help' for the list of commands.\n", problem->c_str());
     return 2;
   }
   try {

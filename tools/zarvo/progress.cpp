@@ -130,7 +130,8 @@ void Progress::watch(const std::stop_token& stop) {
       const double fraction = total > 0 ? (done > total ? 1.0 : done / total) : 1.0;
       std::string tail =
           "  " + human_bytes(done) + " / " + human_bytes(total) + "  " + human_bytes(rate) + "/s";
-      tail += "  " + (rate > 0 ? clock_text((total - done) / rate) : std::string("--:--")) + " left";
+      tail +=
+          "  " + (rate > 0 ? clock_text((total - done) / rate) : std::string("--:--")) + " left";
       char percent[8];
       snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(fraction * 100));
       const int room = terminal_width() - 1 - static_cast<int>(label_.size() + tail.size()) - 9;

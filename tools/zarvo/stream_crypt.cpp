@@ -68,8 +68,7 @@ void encrypt_stream(const Input& in, const Sink& out, const Secret& key,
   PieceBuffer piece(kPiece + kBlock);
   uint8_t chain[kBlock] = {};
   for (;;) {
-    const std::size_t n =
-        read_full(in.fd(), std::span<uint8_t>(piece.data(), kPiece), in.name());
+    const std::size_t n = read_full(in.fd(), std::span<uint8_t>(piece.data(), kPiece), in.name());
     read += n;
     if (n == kPiece) {
       encrypt_run(piece.data(), n, chain, key);

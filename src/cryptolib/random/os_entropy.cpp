@@ -5,6 +5,7 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+// After windows.h, whose types it uses.
 #include <bcrypt.h>
 #else
 #include <sys/random.h>

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <tuple>
 
+#include "base/scratch.h"
 #include "cryptolib/rsa/montgomery/powm_gmp.h"
 #include "cryptolib/rsa/montgomery/powm_ifma.h"
 #include "cryptolib/rsa/montgomery/powm_mulx.h"
 #include "cryptolib/rsa/montgomery/public_power.h"
-#include "base/scratch.h"
 
 namespace zarvo::rsa::powm {
 

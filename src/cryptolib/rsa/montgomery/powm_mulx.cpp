@@ -27,12 +27,14 @@ __extension__ typedef unsigned __int128 u128;
 // One limb of a row: t[j] += lo(x * v[j]) on the CF chain and the previous
 // product's high half on the OF chain; this product's high half goes to
 // HO for the next limb.  rdx holds x.
+// clang-format off
 #define ZARVO_ROW_LIMB(j, HI, HO)                   \
   "mov " #j "*8(%[t]), %[acc]\n\t"                  \
   "mulx " #j "*8(%[v]), %[lo], %[" HO "]\n\t"       \
   "adcx %[lo], %[acc]\n\t"                          \
   "adox %[" HI "], %[acc]\n\t"                      \
   "mov %[acc], " #j "*8(%[t])\n\t"
+// clang-format on
 
 // t[0..len) += x * v[0..len); returns the limb carried out (the sum always
 // fits: t + x*v < 2^(64*len) * 2^64).  Blocks of eight limbs, then one
@@ -47,6 +49,7 @@ inline u64 addmul_1(u64* t, const u64* v, std::size_t len, u64 x) noexcept {
   const std::size_t two = (len >> 1) & 1;
   const std::size_t one = len & 1;
   u64 h0, h1, lo, acc;
+  // clang-format off
   __asm__ volatile(
       "xor %k[h0], %k[h0]\n\t"
       "test %%rcx, %%rcx\n\t"  // clears CF and OF
@@ -94,12 +97,14 @@ inline u64 addmul_1(u64* t, const u64* v, std::size_t len, u64 x) noexcept {
         [lo] "=&r"(lo), [acc] "=&r"(acc)
       : [four] "r"(four), [two] "r"(two), [one] "r"(one), "d"(x)
       : "cc", "memory");
+  // clang-format on
   return h0;
 }
 
 // The same row for a length known when compiling, written out in full
 // with .rept: no count, no jump.  zarvo_at is the assembler's running
 // offset.
+// clang-format off
 #define ZARVO_ROW_AT(HI, HO)                        \
   "mov zarvo_at(%[t]), %[acc]\n\t"                 \
   "mulx zarvo_at(%[v]), %[lo], %[" HO "]\n\t"      \
@@ -107,11 +112,13 @@ inline u64 addmul_1(u64* t, const u64* v, std::size_t len, u64 x) noexcept {
   "adox %[" HI "], %[acc]\n\t"                     \
   "mov %[acc], zarvo_at(%[t])\n\t"                 \
   ".set zarvo_at, zarvo_at + 8\n\t"
+// clang-format on
 
 template <std::size_t L>
 [[gnu::always_inline]] inline u64 addmul_fixed(u64* t, const u64* v, u64 x) noexcept {
   static_assert(L >= 1);
   u64 h0, h1, lo, acc;
+  // clang-format off
   __asm__ volatile(
       ".set zarvo_at, 0\n\t"
       "xor %k[h0], %k[h0]\n\t"  // clears CF and OF
@@ -129,22 +136,26 @@ template <std::size_t L>
       : [h0] "=&r"(h0), [h1] "=&r"(h1), [lo] "=&r"(lo), [acc] "=&r"(acc)
       : [t] "r"(t), [v] "r"(v), "d"(x), [pairs] "i"(L / 2), [odd] "i"(L % 2)
       : "cc", "memory");
+  // clang-format on
   return h0;
 }
 
 // The first row of a product, which sets t instead of adding to it (no
 // zeroing of t beforehand, no load): t[0..L) = x * v[0..L), returns the
 // limb carried out.  Only the CF chain is needed.
+// clang-format off
 #define ZARVO_SET_AT(HI, HO)                        \
   "mulx zarvo_at(%[v]), %[acc], %[" HO "]\n\t"    \
   "adcx %[" HI "], %[acc]\n\t"                    \
   "mov %[acc], zarvo_at(%[t])\n\t"                \
   ".set zarvo_at, zarvo_at + 8\n\t"
+// clang-format on
 
 template <std::size_t L>
 [[gnu::always_inline]] inline u64 mul_fixed(u64* t, const u64* v, u64 x) noexcept {
   static_assert(L >= 1);
   u64 h0, h1, lo, acc;
+  // clang-format off
   __asm__ volatile(
       ".set zarvo_at, 0\n\t"
       "xor %k[h0], %k[h0]\n\t"  // clears CF
@@ -161,10 +172,12 @@ template <std::size_t L>
       : [h0] "=&r"(h0), [h1] "=&r"(h1), [lo] "=&r"(lo), [acc] "=&r"(acc)
       : [t] "r"(t), [v] "r"(v), "d"(x), [pairs] "i"(L / 2), [odd] "i"(L % 2)
       : "cc", "memory");
+  // clang-format on
   return h0;
 }
 
 // double_add_squares for a length known when compiling, written out.
+// clang-format off
 #define ZARVO_SQUARE_AT                             \
   "mov zarvo_ia(%[a]), %%rdx\n\t"                  \
   "mulx %%rdx, %[lo], %[hi]\n\t"                   \
@@ -178,10 +191,12 @@ template <std::size_t L>
   "mov %[x1], zarvo_at+8(%[p])\n\t"                \
   ".set zarvo_ia, zarvo_ia + 8\n\t"                \
   ".set zarvo_at, zarvo_at + 16\n\t"
+// clang-format on
 
 template <std::size_t L>
 [[gnu::always_inline]] inline void double_add_squares_fixed(u64* p, const u64* a) noexcept {
   u64 lo, hi, x0, x1;
+  // clang-format off
   __asm__ volatile(
       ".set zarvo_at, 0\n\t"
       ".set zarvo_ia, 0\n\t"
@@ -192,6 +207,7 @@ template <std::size_t L>
       : [lo] "=&r"(lo), [hi] "=&r"(hi), [x0] "=&r"(x0), [x1] "=&r"(x1)
       : [p] "r"(p), [a] "r"(a), [len] "i"(L)
       : "rdx", "cc", "memory");
+  // clang-format on
 }
 
 // add_then_subtract for a length known when compiling, written out: both
@@ -200,6 +216,7 @@ template <std::size_t L>
 [[gnu::always_inline]] inline u64 add_then_subtract_fixed(u64* hi, const u64* lo, const u64* m,
                                                           u64* d) noexcept {
   u64 x, carry, borrow;
+  // clang-format off
   __asm__ volatile(
       ".set zarvo_at, 0\n\t"
       "xor %k[x], %k[x]\n\t"  // CF = 0
@@ -222,6 +239,7 @@ template <std::size_t L>
       : [x] "=&r"(x), [carry] "=&r"(carry), [borrow] "=&r"(borrow)
       : [hi] "r"(hi), [lo] "r"(lo), [m] "r"(m), [d] "r"(d), [len] "i"(L)
       : "cc", "memory");
+  // clang-format on
   return (carry & 1) | (borrow & 2);
 }
 
@@ -230,9 +248,10 @@ template <std::size_t L>
 // L limbs, else r = hi.  The subtraction takes m times the carry, made
 // with mulx, which, unlike and, leaves the borrow chain's flag alone.
 template <std::size_t L>
-[[gnu::always_inline]] inline void add_then_subtract_on_carry(u64* hi, const u64* lo,
-                                                              const u64* m, u64* r) noexcept {
+[[gnu::always_inline]] inline void add_then_subtract_on_carry(u64* hi, const u64* lo, const u64* m,
+                                                              u64* r) noexcept {
   u64 x, y, z, c;
+  // clang-format off
   __asm__ volatile(
       ".set zarvo_at, 0\n\t"
       "xor %k[x], %k[x]\n\t"  // CF = 0
@@ -255,6 +274,7 @@ template <std::size_t L>
       : [x] "=&r"(x), [y] "=&r"(y), [z] "=&r"(z), [c] "=&d"(c)
       : [hi] "r"(hi), [lo] "r"(lo), [m] "r"(m), [r] "r"(r), [len] "i"(L)
       : "cc", "memory");
+  // clang-format on
 }
 
 #undef ZARVO_SQUARE_AT
@@ -280,6 +300,7 @@ mp_size_t gmp(std::size_t n) noexcept { return static_cast<mp_size_t>(n); }
 inline void double_add_squares(u64* p, const u64* a, std::size_t n) noexcept {
   std::size_t count = n;
   u64 lo, hi, x0, x1;
+  // clang-format off
   __asm__ volatile(
       "xor %k[lo], %k[lo]\n"  // clears CF and OF; n >= 1
       "1:\n\t"
@@ -303,6 +324,7 @@ inline void double_add_squares(u64* p, const u64* a, std::size_t n) noexcept {
         [x0] "=&r"(x0), [x1] "=&r"(x1)
       :
       : "rdx", "cc", "memory");
+  // clang-format on
 }
 
 // p[0..2n) = a^2: the products a[i]*a[j], i < j, once, then doubled, with
@@ -320,11 +342,11 @@ void sqr(u64* p, const u64* a, std::size_t n) noexcept {
 // d = hi - m; returns the carry of the first in bit 0 and the borrow of
 // the second in bit 1.  Both chains on CF, each stepped with lea and dec
 // (dec leaves CF alone).
-inline u64 add_then_subtract(u64* hi, const u64* lo, const u64* m, u64* d,
-                             std::size_t n) noexcept {
+inline u64 add_then_subtract(u64* hi, const u64* lo, const u64* m, u64* d, std::size_t n) noexcept {
   std::size_t count = n;
   std::size_t index = 0;
   u64 x, carry, borrow;
+  // clang-format off
   __asm__ volatile(
       "xor %k[x], %k[x]\n"  // CF = 0; n >= 1
       "1:\n\t"
@@ -349,6 +371,7 @@ inline u64 add_then_subtract(u64* hi, const u64* lo, const u64* m, u64* d,
         [borrow] "=&r"(borrow)
       : [hi] "r"(hi), [lo] "r"(lo), [m] "r"(m), [d] "r"(d), [n] "r"(n)
       : "cc", "memory");
+  // clang-format on
   return (carry & 1) | (borrow & 2);
 }
 
@@ -457,8 +480,8 @@ void select(u64* r, const u64* table, std::size_t entries, u64 index, std::size_
   const __m128i one = _mm_set1_epi32(1);
   std::size_t j = 0;
   for (; j + 16 <= n; j += 16) {
-    __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0,
-            a7 = a0, k = a0;
+    __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0,
+            k = a0;
     const u64* e = table + j;
     for (std::size_t c = 0; c < entries; ++c, e += n) {
       const __m128i mask = _mm_cmpeq_epi32(k, want);

@@ -22,7 +22,7 @@ std::size_t scratch_limbs(std::size_t n) noexcept;
 // fully reduced and may not alias an input.  tp: scratch_limbs(n) limbs,
 // left holding intermediate values (the caller wipes it).  Call only when
 // supported() is true.
-void powm(std::uint64_t* r, const std::uint64_t* b, const std::uint64_t* e,
-          const std::uint64_t* m, std::size_t n, std::uint64_t* tp) noexcept;
+void powm(std::uint64_t* r, const std::uint64_t* b, const std::uint64_t* e, const std::uint64_t* m,
+          std::size_t n, std::uint64_t* tp) noexcept;
 
 }  // namespace zarvo::rsa::mulx

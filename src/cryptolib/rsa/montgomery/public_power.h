@@ -24,7 +24,7 @@ mp_size_t public_power_itch(mp_size_t bn, mp_size_t n) noexcept;
 // b any value of bn >= 1 limbs (reduced here); e >= 1 of en limbs, its top
 // limb nonzero.  r may not alias b; tp holds public_power_itch(bn, n)
 // limbs, and is left holding intermediate values (the caller wipes it).
-void public_power(mp_limb_t* r, const mp_limb_t* b, mp_size_t bn, const mp_limb_t* e,
-                  mp_size_t en, const mp_limb_t* m, mp_size_t n, mp_limb_t* tp) noexcept;
+void public_power(mp_limb_t* r, const mp_limb_t* b, mp_size_t bn, const mp_limb_t* e, mp_size_t en,
+                  const mp_limb_t* m, mp_size_t n, mp_limb_t* tp) noexcept;
 
 }  // namespace zarvo::rsa

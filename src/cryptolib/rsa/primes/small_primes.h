@@ -29,7 +29,6 @@ constexpr std::array<uint16_t, kSmallPrimeCount> sieve_small_primes() {
 }
 }  // namespace detail
 
-inline constexpr std::array<uint16_t, kSmallPrimeCount> kSmallPrimes =
-    detail::sieve_small_primes();
+inline constexpr std::array<uint16_t, kSmallPrimeCount> kSmallPrimes = detail::sieve_small_primes();
 
 }  // namespace zarvo::rsa
