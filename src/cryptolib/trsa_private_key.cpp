@@ -6,9 +6,9 @@
 #include <new>
 
 #include "base/codes.h"
+#include "base/constant_time.h"
 #include "base/scratch.h"
 #include "base/velm_exception.h"
-#include "cryptolib/constant_time.h"
 #include "cryptolib/record_codec.h"
 #include "cryptolib/rsa/eme_oaep.h"
 #include "cryptolib/rsa/rsa_crt.h"

@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "base/codes.h"
+#include "base/constant_time.h"
 #include "base/scratch.h"
 #include "base/secure_wipe.h"
 #include "base/velm_exception.h"
-#include "cryptolib/constant_time.h"
 #include "cryptolib/rsa/montgomery/powm_engine.h"
 #include "cryptolib/rsa/montgomery/public_power.h"
 #include "cryptolib/rsa/rsa_octets.h"
