@@ -37,11 +37,11 @@
 #include <cstring>
 #include <vector>
 
+#include "base/trandgen.h"
 #include "base/velm_exception.h"
 #include "cryptolib/rsa/montgomery/powm_engine.h"
 #include "cryptolib/rsa/rsa_crt.h"
 #include "cryptolib/tmeganum.h"
-#include "cryptolib/trandgen.h"
 
 namespace {
 

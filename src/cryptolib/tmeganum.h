@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
+#include "base/trandgen.h"
 #include "cryptolib/streams.h"
-#include "cryptolib/trandgen.h"
 
 class TMegaNum {
  public:

@@ -205,7 +205,7 @@ plant class-frame src/cryptolib/planted.cpp '#include "frame/boundary.h"' plante
 plant class-frame "src/cryptolib/$engine/planted.cpp" '#include "random/random_key.h"' '' 2
 plant engine-top "src/cryptolib/$engine/planted.cpp" '#include "cryptolib/tyarrow.h"' \
   planted_inner.h 1
-plant base-above src/base/planted.cpp '#include "cryptolib/trandgen.h"' planted_inner.h 1
+plant base-above src/base/planted.cpp '#include "cryptolib/tyarrow.h"' planted_inner.h 1
 
 echo "include rule: exports -> src/frame -> src/cryptolib -> its engines ($(
   find "$root/src/cryptolib" -mindepth 1 -maxdepth 1 -type d -printf '%f/\n' | sort | paste -sd' ')) ->" \

@@ -36,8 +36,8 @@
 #include <mutex>
 #include <vector>
 
+#include "base/trandgen.h"
 #include "cryptolib/tmeganum.h"
-#include "cryptolib/trandgen.h"
 
 namespace zarvo::rsa {
 
