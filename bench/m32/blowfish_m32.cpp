@@ -25,9 +25,9 @@
 
 #include <cstring>
 
+#include "base/cpu_features.h"
 #include "cryptolib/blowfish/blowfish_paths.h"
 #include "cryptolib/blowfish/blowfish_tables.h"
-#include "cryptolib/cpu_features.h"
 #include "cryptolib/tblowfish.h"
 
 namespace {

@@ -37,11 +37,11 @@
 #include <cstring>
 #include <vector>
 
+#include "base/trandgen.h"
 #include "base/velm_exception.h"
 #include "cryptolib/rsa/montgomery/powm_engine.h"
 #include "cryptolib/rsa/rsa_crt.h"
 #include "cryptolib/tmeganum.h"
-#include "cryptolib/trandgen.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ class Fixture {
         dp_(number(OSSL_PKEY_PARAM_RSA_EXPONENT1)),
         dq_(number(OSSL_PKEY_PARAM_RSA_EXPONENT2)),
         qinv_(number(OSSL_PKEY_PARAM_RSA_COEFFICIENT1)),
-        key_(n_, e_, p_, q_, dp_, dq_, qinv_),
+        key_(n_.get(), e_.get(), p_.get(), q_.get(), dp_.get(), dq_.get(), qinv_.get()),
         ctx_(EVP_PKEY_CTX_new(pkey_, nullptr)) {
     require(ctx_ != nullptr && EVP_PKEY_decrypt_init(ctx_) == 1 &&
                 EVP_PKEY_CTX_set_rsa_padding(ctx_, RSA_NO_PADDING) == 1,
@@ -96,7 +96,7 @@ class Fixture {
   std::size_t k() const { return n_.Bytes(); }
 
   // Zarvo's root of x, as k big-endian bytes.
-  void ours(const TMegaNum& x, uint8_t* out) { key_.root(x, generator_, out, k()); }
+  void ours(const TMegaNum& x, uint8_t* out) { key_.root(x.get(), generator_, out, k()); }
 
   // OpenSSL's root of the k big-endian bytes at in.
   void theirs(const uint8_t* in, uint8_t* out) {

@@ -21,7 +21,7 @@
 
 #include <cstdint>
 
-#include "cryptolib/trandgen.h"
+#include "base/trandgen.h"
 
 namespace zarvo::random {
 

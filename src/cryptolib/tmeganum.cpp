@@ -4,16 +4,9 @@
 
 #include "base/codes.h"
 #include "base/scratch.h"
-#include "base/secure_wipe.h"
 #include "base/velm_exception.h"
 #include "cryptolib/record_codec.h"
-
-namespace zarvo {
-void wipe_mpz(mpz_ptr z) noexcept {
-  if (z->_mp_d != nullptr && z->_mp_alloc > 0)
-    secure_wipe(z->_mp_d, static_cast<std::size_t>(z->_mp_alloc) * sizeof(mp_limb_t));
-}
-}  // namespace zarvo
+#include "cryptolib/rsa/wiped_mpz.h"
 
 TMegaNum::TMegaNum() { mpz_init(value_); }
 

@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
+#include "base/trandgen.h"
 #include "cryptolib/streams.h"
-#include "cryptolib/trandgen.h"
 
 class TMegaNum {
  public:
@@ -57,8 +57,3 @@ class TMegaNum {
 // base^exponent mod modulus.  Constant-time in the exponent when the
 // modulus is odd (mpz_powm_sec); modulus must be nonzero.
 TMegaNum ModExp(const TMegaNum& base, const TMegaNum& exponent, const TMegaNum& modulus);
-
-namespace zarvo {
-// Overwrites every allocated limb of z with zeros.
-void wipe_mpz(mpz_ptr z) noexcept;
-}  // namespace zarvo

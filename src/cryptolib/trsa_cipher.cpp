@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "base/codes.h"
+#include "base/constant_time.h"
 #include "base/scratch.h"
 #include "base/velm_exception.h"
-#include "cryptolib/constant_time.h"
 #include "cryptolib/record_codec.h"
 #include "cryptolib/rsa/emsa_type1.h"
 #include "cryptolib/rsa/rsa_limits.h"

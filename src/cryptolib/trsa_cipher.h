@@ -20,8 +20,8 @@
 
 #include <cstdint>
 
+#include "base/trandgen.h"
 #include "cryptolib/tmeganum.h"
-#include "cryptolib/trandgen.h"
 
 class TRSAPrivateKey;
 

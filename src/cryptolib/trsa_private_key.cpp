@@ -6,19 +6,21 @@
 #include <new>
 
 #include "base/codes.h"
+#include "base/constant_time.h"
 #include "base/scratch.h"
 #include "base/velm_exception.h"
-#include "cryptolib/constant_time.h"
 #include "cryptolib/record_codec.h"
 #include "cryptolib/rsa/eme_oaep.h"
 #include "cryptolib/rsa/rsa_crt.h"
 #include "cryptolib/rsa/rsa_key_checks.h"
+#include "cryptolib/rsa/rsa_octets.h"
 #include "cryptolib/tyarrow.h"
 
 TRSAPrivateKey::Crt::Crt(const TRSAPrivateKey& key) noexcept {
   static_assert(sizeof(zarvo::rsa::CrtKey) <= kSize, "the storage holds a CrtKey");
   static_assert(alignof(zarvo::rsa::CrtKey) <= 8, "and is aligned for it");
-  new (storage_) zarvo::rsa::CrtKey(key.n_, key.e_, key.p_, key.q_, key.dp_, key.dq_, key.qinv_);
+  new (storage_) zarvo::rsa::CrtKey(key.n_.get(), key.e_.get(), key.p_.get(), key.q_.get(),
+                                    key.dp_.get(), key.dq_.get(), key.qinv_.get());
 }
 
 TRSAPrivateKey::Crt::~Crt() {
@@ -36,7 +38,8 @@ TRSAPrivateKey::TRSAPrivateKey(TEntrada& in) {
   read_header(in, kTagPrivateKey);
   for (TMegaNum* x : {&n_, &e_, &d_, &p_, &q_, &dp_, &dq_, &qinv_}) read_number(in, x->get());
   expect_end(in);
-  zarvo::rsa::check_private_values(n_, e_, d_, p_, q_, dp_, dq_, qinv_);
+  zarvo::rsa::check_private_values(n_.get(), e_.get(), d_.get(), p_.get(), q_.get(), dp_.get(),
+                                   dq_.get(), qinv_.get());
 }
 
 void TRSAPrivateKey::Guardar(TSalida& out) const {
@@ -48,12 +51,18 @@ void TRSAPrivateKey::Guardar(TSalida& out) const {
 
 void TRSAPrivateKey::RaizPrivada(const TMegaNum& x, uint8_t* out) const {
   TYarrow generator;
-  crt_.get().root(x, generator, out, TamanoModulo());
+  crt_.get().root(x.get(), generator, out, TamanoModulo());
 }
 
 TMegaNum TRSAPrivateKey::RaizPrivada(const TMegaNum& x) const {
+  // Through the k-byte block: the engine never makes a root a number.
   TYarrow generator;
-  return crt_.get().root(x, generator);
+  const std::size_t k = TamanoModulo();
+  zarvo::ScratchBlock block(k);
+  crt_.get().root(x.get(), generator, block.data(), k);
+  TMegaNum result;
+  zarvo::rsa::from_octets(result.get(), block.data(), k);
+  return result;
 }
 
 uint32_t TRSAPrivateKey::Desencriptar(const TMegaNum& c, uint8_t* out, uint32_t max) const {

@@ -16,9 +16,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/trandgen.h"
 #include "cryptolib/streams.h"
 #include "cryptolib/tmeganum.h"
-#include "cryptolib/trandgen.h"
 #include "cryptolib/trsa_public_key.h"
 
 // What a key generation reports through its callback.

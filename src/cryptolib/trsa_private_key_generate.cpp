@@ -80,7 +80,8 @@ TRSAPrivateKey::TRSAPrivateKey(TRandGen& generator, uint32_t bits, bool comproba
   mpz_fdiv_r(dp_.get(), d_.get(), p1.get());
   mpz_fdiv_r(dq_.get(), d_.get(), q1.get());
   try {
-    check_private_values(n_, e_, d_, p_, q_, dp_, dq_, qinv_);
+    check_private_values(n_.get(), e_.get(), d_.get(), p_.get(), q_.get(), dp_.get(), dq_.get(),
+                         qinv_.get());
   } catch (const VelmException&) {
     throw VelmException(zarvo::code::key_generation);
   }

@@ -11,7 +11,7 @@
 #include "cryptolib/rsa/rsa_octets.h"
 
 TRSAPublicKey::TRSAPublicKey(const TMegaNum& n, const TMegaNum& e) : n_(n), e_(e) {
-  zarvo::rsa::check_public_values(n_, e_);
+  zarvo::rsa::check_public_values(n_.get(), e_.get());
 }
 
 TRSAPublicKey::TRSAPublicKey(TEntrada& in) {
@@ -19,7 +19,7 @@ TRSAPublicKey::TRSAPublicKey(TEntrada& in) {
   zarvo::record::read_number(in, n_.get());
   zarvo::record::read_number(in, e_.get());
   zarvo::record::expect_end(in);
-  zarvo::rsa::check_public_values(n_, e_);
+  zarvo::rsa::check_public_values(n_.get(), e_.get());
 }
 
 uint32_t TRSAPublicKey::MaximoMensaje() const noexcept {

@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
+#include "base/trandgen.h"
 #include "cryptolib/streams.h"
 #include "cryptolib/tmeganum.h"
-#include "cryptolib/trandgen.h"
 
 class TRSAPublicKey {
  public:

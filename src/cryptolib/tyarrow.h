@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "cryptolib/trandgen.h"
+#include "base/trandgen.h"
 
 class TYarrow : public TRandGen {
  public:

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "cryptolib/trandgen.h"
+#include "base/trandgen.h"
 
 namespace zarvo::publickey {
 

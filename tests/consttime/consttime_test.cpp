@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "base/constant_time.h"
 #include "base/velm_exception.h"
 #include "consttime/marks.h"
-#include "cryptolib/constant_time.h"
 #include "cryptolib/rsa/eme_oaep.h"
 #include "cryptolib/rsa/emsa_type1.h"
 #include "cryptolib/rsa/montgomery/powm_engine.h"

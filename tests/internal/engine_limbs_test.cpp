@@ -1,5 +1,5 @@
 // What the Montgomery engine's paths share on limbs: the 64-bit masks of
-// cryptolib/constant_time.h against the comparisons they stand for, on the
+// base/constant_time.h against the comparisons they stand for, on the
 // values where a borrow or a sign bit turns, and the factor -1/m of
 // rsa/montgomery/limbs.h against its definition m * (-1/m) = -1, at both
 // limb widths the engine is built for.
@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "cryptolib/constant_time.h"
+#include "base/constant_time.h"
 #include "cryptolib/rsa/montgomery/limbs.h"
 
 using namespace zarvo;

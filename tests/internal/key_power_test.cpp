@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/trandgen.h"
 #include "cryptolib/key_power.h"
 #include "cryptolib/tmeganum.h"
-#include "cryptolib/trandgen.h"
 #include "random/random_key.h"
 
 namespace {

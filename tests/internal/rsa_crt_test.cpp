@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cryptolib/rsa/rsa_crt.h"
+#include "cryptolib/rsa/rsa_octets.h"
 #include "cryptolib/trsa_private_key.h"
 #include "internal/rsa_test_support.h"
 
@@ -19,6 +20,17 @@ namespace {
 TMegaNum plain_root(const TRSAPrivateKey& key, const TMegaNum& x) {
   TMegaNum r;
   mpz_powm(r.get(), x.get(), key.D().get(), key.N().get());
+  return r;
+}
+
+// The engine's root of x as a number, read back from its k-byte block.
+TMegaNum crt_root(const zarvo::rsa::CrtKey& crt, const TRSAPrivateKey& key, const TMegaNum& x,
+                  TRandGen& g) {
+  const std::size_t k = key.TamanoModulo();
+  std::vector<uint8_t> block(k);
+  crt.root(x.get(), g, block.data(), k);
+  TMegaNum r;
+  zarvo::rsa::from_octets(r.get(), block.data(), k);
   return r;
 }
 
@@ -91,11 +103,13 @@ TEST(RsaCrt, AWrongCrtValueIsCaughtByTheCheck) {
     TMegaNum qinv = key.QInv();
     TMegaNum& bad = which == 0 ? dp : which == 1 ? dq : qinv;
     mpz_sub_ui(bad.get(), bad.get(), 2);
-    const zarvo::rsa::CrtKey crt(key.N(), key.E(), key.P(), key.Q(), dp, dq, qinv);
-    EXPECT_EQ(code_of([&] { (void)crt.root(x, g); }), zarvo::code::decrypt);
+    const zarvo::rsa::CrtKey crt(key.N().get(), key.E().get(), key.P().get(), key.Q().get(),
+                                 dp.get(), dq.get(), qinv.get());
+    EXPECT_EQ(code_of([&] { (void)crt_root(crt, key, x, g); }), zarvo::code::decrypt);
   }
-  const zarvo::rsa::CrtKey good(key.N(), key.E(), key.P(), key.Q(), key.DP(), key.DQ(), key.QInv());
-  EXPECT_EQ(hex(good.root(x, g)), hex(plain_root(key, x)));
+  const zarvo::rsa::CrtKey good(key.N().get(), key.E().get(), key.P().get(), key.Q().get(),
+                                key.DP().get(), key.DQ().get(), key.QInv().get());
+  EXPECT_EQ(hex(crt_root(good, key, x, g)), hex(plain_root(key, x)));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "cryptolib/constant_time.h"
+#include "base/constant_time.h"
 #include "cryptolib/rsa/eme_oaep.h"
 #include "cryptolib/rsa/emsa_type1.h"
 #include "cryptolib/rsa/mgf1_sha1.h"

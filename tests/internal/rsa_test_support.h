@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "base/codes.h"
+#include "base/trandgen.h"
 #include "base/velm_exception.h"
 #include "cryptolib/record_codec.h"
 #include "cryptolib/tmeganum.h"
-#include "cryptolib/trandgen.h"
 #include "frame/memory_streams.h"
 
 namespace rsa_test {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "base/cpu_features.h"
 #include "cryptolib/blowfish/blowfish_paths.h"
 #include "cryptolib/blowfish/blowfish_tables.h"
-#include "cryptolib/cpu_features.h"
 
 namespace {
 

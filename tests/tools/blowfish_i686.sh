@@ -24,7 +24,7 @@ for flags in "" "-fno-omit-frame-pointer"; do
   if ! g++ -m32 -msse2 -O2 $flags -std=c++20 "${warnings[@]}" -I"$src/src" -I"$src/include" \
       "$src/bench/m32/blowfish_m32.cpp" "$src/src/cryptolib/tblowfish.cpp" \
       "$src/src/cryptolib/blowfish/blowfish_portable.cpp" "$src/src/cryptolib/blowfish/blowfish_bmi.cpp" \
-      "$src/src/cryptolib/cpu_features.cpp" "$src/src/cryptolib/blowfish/blowfish_tables.cpp" \
+      "$src/src/base/cpu_features.cpp" "$src/src/cryptolib/blowfish/blowfish_tables.cpp" \
       "$src/src/base/secure_wipe.cpp" "$src/src/base/velm_exception.cpp" \
       -o "$work/blowfish_m32" -L"$lib" -lcrypto 2>"$work/build.log"; then
     if grep -q "bits/libc-header-start.h\|cannot find -lstdc++\|skipping incompatible" "$work/build.log"; then

@@ -16,7 +16,8 @@
 #   class-frame     src/cryptolib/ and its engines reach neither src/frame/
 #                   nor an export folder;
 #   engine-top      an engine reaches no header at the top of src/cryptolib/
-#                   but the shared ones it computes with (kEngineShared);
+#                   (what engines share with the class layer lives in
+#                   src/base/);
 #   base-above      src/base/ reaches nothing of the project but src/base/
 #                   and the public header.
 #
@@ -38,11 +39,6 @@ import sys
 root = sys.argv[1]
 src = os.path.join(root, "src")
 
-# Headers at the top of src/cryptolib/ that the engines share with the
-# class interface: the number, generator and stream types they compute
-# with, the record codec, the constant-time helpers and the CPU probe.
-kEngineShared = {"constant_time.h", "cpu_features.h", "record_codec.h", "streams.h",
-                 "tmeganum.h", "tpmath_obj.h", "trandgen.h"}
 # Trees outside src/ whose files the GMP and nettle rule also covers.
 kOtherTrees = ("tools", "examples", "bindings", "include")
 kLayerFolders = {"base", "frame", "cryptolib"}
@@ -130,7 +126,7 @@ def forbidden(f, h):
         return "frame-export"
     if lf in ("top", "engine") and lh in ("frame", "export"):
         return "class-frame"
-    if lf == "engine" and lh == "top" and h.split("/")[-1] not in kEngineShared:
+    if lf == "engine" and lh == "top":
         return "engine-top"
     if lf == "base" and lh not in ("base", "public"):
         return "base-above"
@@ -205,7 +201,8 @@ plant class-frame src/cryptolib/planted.cpp '#include "frame/boundary.h"' plante
 plant class-frame "src/cryptolib/$engine/planted.cpp" '#include "random/random_key.h"' '' 2
 plant engine-top "src/cryptolib/$engine/planted.cpp" '#include "cryptolib/tyarrow.h"' \
   planted_inner.h 1
-plant base-above src/base/planted.cpp '#include "cryptolib/trandgen.h"' planted_inner.h 1
+plant engine-top "src/cryptolib/$engine/planted.cpp" '#include "cryptolib/tmeganum.h"' '' 2
+plant base-above src/base/planted.cpp '#include "cryptolib/tyarrow.h"' planted_inner.h 1
 
 echo "include rule: exports -> src/frame -> src/cryptolib -> its engines ($(
   find "$root/src/cryptolib" -mindepth 1 -maxdepth 1 -type d -printf '%f/\n' | sort | paste -sd' ')) ->" \

@@ -1,7 +1,7 @@
 // The portable variant of the Blowfish core.
+#include "base/cpu_features.h"
 #include "cryptolib/blowfish/blowfish_core.h"
 #include "cryptolib/blowfish/blowfish_paths.h"
-#include "cryptolib/cpu_features.h"
 
 namespace zarvo::blowfish {
 

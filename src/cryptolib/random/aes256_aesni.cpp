@@ -17,7 +17,7 @@
 
 #include <immintrin.h>
 
-#include "cryptolib/cpu_features.h"
+#include "base/cpu_features.h"
 
 namespace zarvo::aes256 {
 

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cryptolib/constant_time.h"
+#include "base/constant_time.h"
 
 namespace zarvo::aes256 {
 

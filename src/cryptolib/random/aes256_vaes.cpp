@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cryptolib/cpu_features.h"
+#include "base/cpu_features.h"
 #include "cryptolib/random/aes256_aesni.h"
 #include "cryptolib/random/aes256_counter.h"
 

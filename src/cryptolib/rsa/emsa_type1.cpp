@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "cryptolib/constant_time.h"
+#include "base/constant_time.h"
 #include "cryptolib/rsa/rsa_limits.h"
 
 namespace zarvo::rsa {

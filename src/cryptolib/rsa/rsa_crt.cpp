@@ -5,13 +5,14 @@
 #include <utility>
 
 #include "base/codes.h"
+#include "base/constant_time.h"
 #include "base/scratch.h"
 #include "base/secure_wipe.h"
 #include "base/velm_exception.h"
-#include "cryptolib/constant_time.h"
 #include "cryptolib/rsa/montgomery/powm_engine.h"
 #include "cryptolib/rsa/montgomery/public_power.h"
 #include "cryptolib/rsa/rsa_octets.h"
+#include "cryptolib/rsa/wiped_mpz.h"
 
 namespace zarvo::rsa {
 
@@ -19,12 +20,12 @@ namespace {
 
 using Limb = mp_limb_t;
 
-mp_size_t limbs(const TMegaNum& x) noexcept { return static_cast<mp_size_t>(mpz_size(x.get())); }
+mp_size_t limbs(mpz_srcptr x) noexcept { return static_cast<mp_size_t>(mpz_size(x)); }
 
 // x as exactly n limbs, zero padded; x must fit.
-void put(Limb* dst, mp_size_t n, const TMegaNum& x) noexcept {
+void put(Limb* dst, mp_size_t n, mpz_srcptr x) noexcept {
   const mp_size_t s = limbs(x);
-  std::memcpy(dst, mpz_limbs_read(x.get()), static_cast<std::size_t>(s) * sizeof(Limb));
+  std::memcpy(dst, mpz_limbs_read(x), static_cast<std::size_t>(s) * sizeof(Limb));
   std::fill(dst + s, dst + n, Limb{0});
 }
 
@@ -122,7 +123,7 @@ void CrtKey::make_pair(TRandGen& generator, const Limb* pp, const Limb* qp,
   Limb* h = wide + 2 * pn;
   Limb* joined = h + pn;
   Limb* tp = joined + 2 * hn;
-  const Limb* np = mpz_limbs_read(n_.get());
+  const Limb* np = mpz_limbs_read(n_);
 
   for (;;) {
     // r is the blinding factor, s only hides r from the inversion.
@@ -137,14 +138,14 @@ void CrtKey::make_pair(TRandGen& generator, const Limb* pp, const Limb* qp,
     // about 2^-500) only sends the draw round again.
     ZARVO_CT_DECLASSIFY(t, static_cast<std::size_t>(nn) * sizeof(Limb));
     mpz_t t_view;
-    TMegaNum t_inverse;
-    if (mpz_invert(t_inverse.get(), mpz_roinit_n(t_view, t, nn), n_.get()) == 0) continue;
-    put(unblind, nn, t_inverse);
+    WipedMpz t_inverse;
+    if (mpz_invert(t_inverse.get(), mpz_roinit_n(t_view, t, nn), n_) == 0) continue;
+    put(unblind, nn, t_inverse.get());
     mul_mod(unblind, unblind, s, np, nn, product, tp);
 
     // r^E modulo P and modulo Q, at half the length and on the engine's
     // fastest path for a public exponent, joined by the CRT.
-    const Limb* ep = mpz_limbs_read(e_.get());
+    const Limb* ep = mpz_limbs_read(e_);
     const mp_size_t en = limbs(e_);
     powm::public_powers(rp, rq, r, nn, pp, pn, qp, qn, ep, en);
     crt_join(joined, rp, rq, pp, pn, qp, qn, qinvp, diff, wide, h, tp);
@@ -162,7 +163,7 @@ void CrtKey::take_pair(TRandGen& generator, const Limb* pp, const Limb* qp, cons
   ScratchBlock scratch(static_cast<std::size_t>(2 * nn + itch) * sizeof(Limb));
   Limb* product = reinterpret_cast<Limb*>(scratch.data());
   Limb* tp = product + 2 * nn;
-  const Limb* np = mpz_limbs_read(n_.get());
+  const Limb* np = mpz_limbs_read(n_);
 
   std::lock_guard<std::mutex> lock(mutex_);
   if (pair_.empty()) {
@@ -178,16 +179,7 @@ void CrtKey::take_pair(TRandGen& generator, const Limb* pp, const Limb* qp, cons
   std::memcpy(unblind, pair_.data() + nn, static_cast<std::size_t>(nn) * sizeof(Limb));
 }
 
-TMegaNum CrtKey::root(const TMegaNum& x, TRandGen& generator) const {
-  const std::size_t k = n_.Bytes();
-  ScratchBlock block(k);
-  root(x, generator, block.data(), k);
-  TMegaNum result;
-  from_octets(result.get(), block.data(), k);
-  return result;
-}
-
-void CrtKey::root(const TMegaNum& x, TRandGen& generator, uint8_t* out, std::size_t k) const {
+void CrtKey::root(mpz_srcptr x, TRandGen& generator, uint8_t* out, std::size_t k) const {
   const mp_size_t nn = limbs(n_);
   const mp_size_t pn = limbs(p_);
   const mp_size_t qn = limbs(q_);

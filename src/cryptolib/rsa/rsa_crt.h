@@ -36,8 +36,7 @@
 #include <mutex>
 #include <vector>
 
-#include "cryptolib/tmeganum.h"
-#include "cryptolib/trandgen.h"
+#include "base/trandgen.h"
 
 namespace zarvo::rsa {
 
@@ -45,8 +44,8 @@ class CrtKey {
  public:
   // The numbers are read where they live: they must outlive this object
   // and hold a checked key (rsa_key_checks.h) whenever root() runs.
-  CrtKey(const TMegaNum& n, const TMegaNum& e, const TMegaNum& p, const TMegaNum& q,
-         const TMegaNum& dp, const TMegaNum& dq, const TMegaNum& qinv) noexcept
+  CrtKey(mpz_srcptr n, mpz_srcptr e, mpz_srcptr p, mpz_srcptr q, mpz_srcptr dp, mpz_srcptr dq,
+         mpz_srcptr qinv) noexcept
       : n_(n), e_(e), p_(p), q_(q), dp_(dp), dq_(dq), qinv_(qinv) {}
   CrtKey(const CrtKey&) = delete;
   CrtKey& operator=(const CrtKey&) = delete;
@@ -56,11 +55,7 @@ class CrtKey {
   // least the byte length of N.  Draws from generator only for the first
   // operation with this key.  Raises the decryption code when the check
   // fails (out is then left alone), the generator's code when it fails.
-  void root(const TMegaNum& x, TRandGen& generator, uint8_t* out, std::size_t k) const;
-
-  // The same root as a number.  Making it an mpz normalises it, which
-  // looks at its top limbs: only for roots that are public once made.
-  TMegaNum root(const TMegaNum& x, TRandGen& generator) const;
+  void root(mpz_srcptr x, TRandGen& generator, uint8_t* out, std::size_t k) const;
 
  private:
   // Copies a pair no operation has used yet to blind and unblind (the limb
@@ -71,13 +66,13 @@ class CrtKey {
   void make_pair(TRandGen& generator, const mp_limb_t* pp, const mp_limb_t* qp,
                  const mp_limb_t* qinvp) const;
 
-  const TMegaNum& n_;
-  const TMegaNum& e_;
-  const TMegaNum& p_;
-  const TMegaNum& q_;
-  const TMegaNum& dp_;
-  const TMegaNum& dq_;
-  const TMegaNum& qinv_;
+  const mpz_srcptr n_;
+  const mpz_srcptr e_;
+  const mpz_srcptr p_;
+  const mpz_srcptr q_;
+  const mpz_srcptr dp_;
+  const mpz_srcptr dq_;
+  const mpz_srcptr qinv_;
 
   mutable std::mutex mutex_;
   // r^E mod N, then r^-1 mod N, each as many limbs as N; empty until the

@@ -3,12 +3,12 @@
 // malformed-record code.
 #pragma once
 
-#include "cryptolib/tmeganum.h"
+#include <gmp.h>
 
 namespace zarvo::rsa {
 
 // N odd with kMinModulusBits..kMaxModulusBits bits; E odd, 1 < E < N.
-void check_public_values(const TMegaNum& n, const TMegaNum& e);
+void check_public_values(mpz_srcptr n, mpz_srcptr e);
 
 // The public checks and: P, Q > 2 with P * Q = N; 0 < D < N;
 // dP = D mod (P - 1) and dQ = D mod (Q - 1); E * dP = 1 mod (P - 1) and
@@ -18,8 +18,7 @@ void check_public_values(const TMegaNum& n, const TMegaNum& e);
 // Primality of P and Q is not tested (it would cost more than the private
 // operation itself).  Factors that are not prime but pass these checks give
 // wrong roots, which the checked private operation detects.
-void check_private_values(const TMegaNum& n, const TMegaNum& e, const TMegaNum& d,
-                          const TMegaNum& p, const TMegaNum& q, const TMegaNum& dp,
-                          const TMegaNum& dq, const TMegaNum& qinv);
+void check_private_values(mpz_srcptr n, mpz_srcptr e, mpz_srcptr d, mpz_srcptr p, mpz_srcptr q,
+                          mpz_srcptr dp, mpz_srcptr dq, mpz_srcptr qinv);
 
 }  // namespace zarvo::rsa

@@ -2,7 +2,7 @@
 // reduction, -1/m modulo the limb base, for the 64-bit limbs of the MULX
 // path, the low 52 bits of it for the digits of the IFMA path, and GMP's
 // limbs (32 bits on i686) for public_power.  The masks the paths select
-// with are the 64-bit forms of cryptolib/constant_time.h.
+// with are the 64-bit forms of base/constant_time.h.
 #pragma once
 
 #include <limits>

@@ -39,9 +39,9 @@
 #include <immintrin.h>
 #endif
 
+#include "base/constant_time.h"
+#include "base/cpu_features.h"
 #include "base/secure_wipe.h"
-#include "cryptolib/constant_time.h"
-#include "cryptolib/cpu_features.h"
 #include "cryptolib/rsa/montgomery/limbs.h"
 
 namespace zarvo::rsa::ZARVO_IFMA_NAMESPACE {

@@ -8,7 +8,7 @@
 #endif
 namespace zarvo::rsa::ZARVO_IFMA_NAMESPACE {
 // True when the CPU and the OS support AVX-512F and AVX-512 IFMA
-// (cpu::has_avx512_ifma, cpu_features.h).
+// (cpu::has_avx512_ifma, base/cpu_features.h).
 bool supported() noexcept;
 // Largest modulus, in 64-bit limbs, that powm_pair takes (32: 2048-bit halves).
 inline constexpr std::size_t max_limbs = 32;

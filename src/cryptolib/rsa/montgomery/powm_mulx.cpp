@@ -9,9 +9,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/constant_time.h"
+#include "base/cpu_features.h"
 #include "base/secure_wipe.h"
-#include "cryptolib/constant_time.h"
-#include "cryptolib/cpu_features.h"
 #include "cryptolib/rsa/montgomery/limbs.h"
 
 namespace zarvo::rsa::mulx {

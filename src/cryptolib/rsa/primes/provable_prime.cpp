@@ -8,7 +8,7 @@
 #include "base/velm_exception.h"
 #include "cryptolib/rsa/primes/pocklington_sieve.h"
 #include "cryptolib/rsa/primes/small_primes.h"
-#include "cryptolib/tmeganum.h"
+#include "cryptolib/rsa/wiped_mpz.h"
 
 namespace zarvo::rsa {
 
@@ -92,7 +92,7 @@ void small_prime(mpz_ptr p, uint32_t bits, bool top_two_bits, TRandGen& generato
 
 // The numbers one candidate's test works with.
 struct ProofScratch {
-  TMegaNum exponent, y, z, base, x, t;
+  WipedMpz exponent, y, z, base, x, t;
 };
 
 // Whether n = 2rq + 1 is proven prime, for a prime q with n < 8q^3.
@@ -131,7 +131,7 @@ void pocklington_prime(mpz_ptr p, uint32_t bits, bool top_two_bits, TRandGen& ge
                        PrimeSearchSteps* steps) {
   // q of a third of the size, so that n < 2^bits <= 2^(3 * qbits) <= 8q^3.
   const uint32_t qbits = (bits + 2) / 3;
-  TMegaNum q;
+  WipedMpz q;
   provable_prime(q.get(), qbits, false, generator, steps);
   const PocklingtonSieve sieve(q.get(), sieve_prime_count(bits));
 
@@ -139,7 +139,7 @@ void pocklington_prime(mpz_ptr p, uint32_t bits, bool top_two_bits, TRandGen& ge
   // set when top_two_bits): with I = floor(2^(bits-3) / q), 3I + 3 <= r <=
   // 4I gives 3 * 2^(bits-2) < n < 2^bits; with I = floor(2^(bits-2) / q),
   // I + 1 <= r <= 2I gives 2^(bits-1) < n < 2^bits.
-  TMegaNum r_min, r_count, r_max;
+  WipedMpz r_min, r_count, r_max;
   mpz_set_ui(r_min.get(), 1);
   mpz_mul_2exp(r_min.get(), r_min.get(), bits - (top_two_bits ? 3 : 2));
   mpz_fdiv_q(r_min.get(), r_min.get(), q.get());
@@ -156,7 +156,7 @@ void pocklington_prime(mpz_ptr p, uint32_t bits, bool top_two_bits, TRandGen& ge
 
   std::vector<uint8_t> composite(std::size_t{kWindowPerBit} * bits);
   const WipeOnExit wipe{composite};
-  TMegaNum r0, r, n;
+  WipedMpz r0, r, n;
   ProofScratch scratch;
   for (uint32_t window = 0; window < kMaxWindows; ++window) {
     random_below(r0.get(), r_count.get(), generator);

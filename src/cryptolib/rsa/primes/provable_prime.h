@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "cryptolib/trandgen.h"
+#include "base/trandgen.h"
 
 namespace zarvo::rsa {
 

@@ -4,11 +4,11 @@
 // is chosen with these at run time; other processors (and other
 // architectures, where every answer is false) take the portable path.
 //
-//   BMI1               the Blowfish core's BMI variant (blowfish/blowfish_bmi.cpp)
-//   BMI2 and ADX       the Montgomery engine's MULX path (rsa/montgomery/powm_mulx.h)
-//   AVX-512F and IFMA  the Montgomery engine's IFMA path (rsa/montgomery/powm_ifma.h)
-//   AES-NI and SSSE3   the random streams' AES-NI path (random/aes256_aesni.cpp)
-//   VAES and AVX2      their VAES path, with AES-NI (random/aes256_vaes.cpp)
+//   BMI1               the Blowfish core's BMI variant (cryptolib/blowfish/blowfish_bmi.cpp)
+//   BMI2 and ADX       the Montgomery engine's MULX path (cryptolib/rsa/montgomery/powm_mulx.h)
+//   AVX-512F and IFMA  the Montgomery engine's IFMA path (cryptolib/rsa/montgomery/powm_ifma.h)
+//   AES-NI and SSSE3   the random streams' AES-NI path (cryptolib/random/aes256_aesni.cpp)
+//   VAES and AVX2      their VAES path, with AES-NI (cryptolib/random/aes256_vaes.cpp)
 #pragma once
 
 namespace zarvo::cpu {
