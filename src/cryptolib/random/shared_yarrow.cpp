@@ -33,7 +33,6 @@ struct SharedYarrow::State {
     os_entropy(seed, sizeof seed);
     generator.seed(seed, sizeof seed);
     secure_wipe(seed, sizeof seed);
-    seeded = true;
 #if !defined(_WIN32)
     child = false;
     pid = getpid();
@@ -42,7 +41,6 @@ struct SharedYarrow::State {
 
   std::mutex mutex;
   Yarrow256 generator;
-  bool seeded = false;
 #if !defined(_WIN32)
   bool child = false;
   pid_t pid = 0;
@@ -76,7 +74,7 @@ SharedYarrow& SharedYarrow::instance() noexcept {
 void SharedYarrow::draw(uint8_t* out, std::size_t n) {
   State& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
-  if (!s.seeded || s.forked()) s.reseed_locked();
+  if (!s.generator.seeded() || s.forked()) s.reseed_locked();
   s.generator.random(out, n);
 }
 

@@ -32,10 +32,7 @@ void iterate(uint8_t* digest) noexcept {
 }  // namespace
 
 void Yarrow256::seed(const uint8_t* data, std::size_t n) noexcept {
-  if (!pool_ready_) {
-    sha256_init(&pool_);
-    pool_ready_ = true;
-  }
+  if (!seeded_) sha256_init(&pool_);
   sha256_update(&pool_, n, data);
   fast_reseed();
 }
@@ -65,7 +62,6 @@ void Yarrow256::random(uint8_t* out, std::size_t n) noexcept { stream_.generate(
 void Yarrow256::wipe() noexcept {
   secure_wipe(&pool_, sizeof pool_);
   stream_.wipe();
-  pool_ready_ = false;
   seeded_ = false;
 }
 

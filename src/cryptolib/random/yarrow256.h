@@ -36,9 +36,8 @@ class Yarrow256 {
  private:
   void fast_reseed() noexcept;
 
-  sha256_ctx pool_{};
+  sha256_ctx pool_{};  // set up by the first seed()
   RandomStream stream_{};
-  bool pool_ready_ = false;  // pool_ has been through sha256_init
   bool seeded_ = false;
 };
 
