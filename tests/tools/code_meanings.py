@@ -3,9 +3,9 @@
 The tool's table is written from them by the build; the two copies that
 remain are held to them here: the table of docs/codes.md (code, name and
 meaning of every row) and the Python binding's CODES."""
-import importlib.util
 import os
 import re
+import runpy
 import sys
 
 source = os.environ["ZARVO_SOURCE_DIR"]
@@ -41,16 +41,14 @@ for code in sorted(set(header) | set(documented)):
 
 # The binding's module of errors needs nothing but the standard library,
 # so it is read from the source tree without loading the library.
-spec = importlib.util.spec_from_file_location(
-    "zarvo_errors", os.path.join(source, "bindings", "python", "src", "zarvo", "_errors.py"))
-errors = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(errors)
+python_codes = runpy.run_path(
+    os.path.join(source, "bindings", "python", "src", "zarvo", "_errors.py"))["CODES"]
 meanings = {code: meaning for code, (_, meaning) in header.items()}
-if errors.CODES != meanings:
-    for code in sorted(set(meanings) | set(errors.CODES)):
-        if meanings.get(code) != errors.CODES.get(code):
+if python_codes != meanings:
+    for code in sorted(set(meanings) | set(python_codes)):
+        if meanings.get(code) != python_codes.get(code):
             failures.append(f"bindings/python/src/zarvo/_errors.py, code {code}: "
-                            f"{errors.CODES.get(code)!r} where zarvo.h has {meanings.get(code)!r}")
+                            f"{python_codes.get(code)!r} where zarvo.h has {meanings.get(code)!r}")
 
 if failures:
     print("\n".join(failures))
