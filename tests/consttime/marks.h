@@ -94,24 +94,23 @@ inline bool host_has(std::initializer_list<const char*> flags) {
   return true;
 }
 
-// Forces an engine path for one case.  valgrind hides ADX from CPUID but
-// runs MULX, ADCX and ADOX, so the MULX path is forced regardless where the
-// processor has it.
+// Forces an engine path for one case, as the engine's own ForcedPath does.
+// valgrind hides ADX from CPUID but runs MULX, ADCX and ADOX, so where the
+// processor has them the MULX path is forced regardless; the engine's
+// scope still gives the choice back at the end.
 class ForcedPath {
  public:
-  explicit ForcedPath(zarvo::rsa::powm::Path path) : ok_(zarvo::rsa::powm::force(path)) {
+  explicit ForcedPath(zarvo::rsa::powm::Path path) : forced_(path), ok_(forced_.ok()) {
     if (!ok_ && path == zarvo::rsa::powm::Path::mulx && RUNNING_ON_VALGRIND &&
         host_has({"bmi2", "adx"})) {
       zarvo::rsa::powm::force_unchecked(path);
       ok_ = true;
     }
   }
-  ~ForcedPath() { zarvo::rsa::powm::force(std::nullopt); }
-  ForcedPath(const ForcedPath&) = delete;
-  ForcedPath& operator=(const ForcedPath&) = delete;
   bool ok() const { return ok_; }
 
  private:
+  const zarvo::rsa::powm::ForcedPath forced_;
   bool ok_;
 };
 
