@@ -102,6 +102,10 @@ namespace Zarvo.Tests
         {
             Assembly assembly = typeof(Crypto).Assembly;
             Check.Equal("Zarvo.Net", assembly.GetName().Name, "name");
+            // Run from an unpacked package: the assembly is the package's.
+            string expected = Environment.GetEnvironmentVariable("ZARVO_DOTNET_ASSEMBLY");
+            if (!string.IsNullOrEmpty(expected))
+                Check.Equal(Path.GetFullPath(expected), Path.GetFullPath(assembly.Location), "loaded from");
             Check.Equal(new Version(1, 1, 0, 0), assembly.GetName().Version, "version");
             string references = string.Join(", ", assembly.GetReferencedAssemblies().Select(a => a.FullName));
             Check.Equal("netstandard, Version=2.0.0.0, Culture=neutral, PublicKeyToken=cc7b13ffcd2ddd51", references,
