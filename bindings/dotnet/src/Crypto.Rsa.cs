@@ -59,8 +59,8 @@ namespace Zarvo
             if (data == null) throw new ArgumentNullException(nameof(data));
             if (publicKey == null) throw new ArgumentNullException(nameof(publicKey));
             if (data.Length == 0) throw new ZarvoArgumentException(ErrorCodes.Base64, null, nameof(data));
-            return Seal(NativeMethods.Zarvo_EncryptWithPublic, "Zarvo_EncryptWithPublic", ToBase64(data), publicKey,
-                nameof(publicKey));
+            return Seal(NativeMethods.Zarvo_EncryptWithPublic, "Zarvo_EncryptWithPublic", ToBase64(data), nameof(data),
+                publicKey, nameof(publicKey));
         }
 
         /// <summary>The bytes that <see cref="EncryptWithPublic"/> encrypted, recovered with the private key text.</summary>
@@ -94,8 +94,8 @@ namespace Zarvo
         {
             if (digest == null) throw new ArgumentNullException(nameof(digest));
             if (privateKey == null) throw new ArgumentNullException(nameof(privateKey));
-            return Seal(NativeMethods.Zarvo_EncryptHash, "Zarvo_EncryptHash", digest, privateKey, nameof(privateKey),
-                keyBits);
+            return Seal(NativeMethods.Zarvo_EncryptHash, "Zarvo_EncryptHash", digest, nameof(digest), privateKey,
+                nameof(privateKey), keyBits);
         }
 
         /// <summary>Signs the bytes <paramref name="digest"/> themselves, as <see cref="SignHash(string, string, int)"/> signs their text.</summary>
@@ -137,8 +137,8 @@ namespace Zarvo
         /// modulus length k, and the result needs 4·⌈(k + 6)/3⌉ + 1 bytes.
         /// Without keyBits, 8 times that bound is what the export's check sees.
         /// </summary>
-        private static string Seal(Sealing call, string function, string input, string key, string keyParameter,
-            int keyBits = 0)
+        private static string Seal(Sealing call, string function, string input, string inputParameter, string key,
+            string keyParameter, int keyBits = 0)
         {
             if (keyBits < 0) throw new ZarvoArgumentException(ErrorCodes.Argument, null, nameof(keyBits));
             byte[] keyText = Buffers.Text(key, keyParameter);
@@ -152,10 +152,10 @@ namespace Zarvo
                 uint size = Buffers.Size(
                     Math.Max(inputLength + 1, Math.Max(bits / 8 + 6, Buffers.EncodedLength(bound + 6) + 1)),
                     keyParameter);
-                text = Buffers.Text(input, keyParameter == "publicKey" ? "data" : "digest", (int)size);
+                text = Buffers.Text(input, inputParameter, (int)size);
                 int error;
                 call(text, size, keyText, 0, (uint)bits, out error);
-                Buffers.Check(error, function, keyParameter);
+                Buffers.Check(error, function, Culprit(error, input, inputParameter, keyParameter));
                 return Buffers.Result(text);
             }
             finally
@@ -182,13 +182,30 @@ namespace Zarvo
                 text = Buffers.Text(input, inputParameter);
                 int error;
                 call(text, keyText, 0, out error);
-                Buffers.Check(error, function, inputParameter);
+                Buffers.Check(error, function, Culprit(error, input, inputParameter, keyParameter));
                 return Buffers.Result(text);
             }
             finally
             {
                 Buffers.Clear(keyText);
                 Buffers.Clear(text);
+            }
+        }
+
+        /// <summary>
+        /// The argument a code 5 is about: the text when it is not Base64,
+        /// else the key.  Other codes concern the key or the call as a whole.
+        /// </summary>
+        private static string Culprit(int error, string input, string inputParameter, string keyParameter)
+        {
+            if (error != ErrorCodes.Base64) return keyParameter;
+            try
+            {
+                return FromBase64(input).Length == 0 ? inputParameter : keyParameter;
+            }
+            catch (ZarvoArgumentException)
+            {
+                return inputParameter;
             }
         }
     }

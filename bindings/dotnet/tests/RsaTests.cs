@@ -90,9 +90,19 @@ namespace Zarvo.Tests
             Check.Code<ZarvoRecordException>(101, () => Crypto.DecryptWithPrivate(noRecord, pair.PrivateKey),
                 "a ciphertext that is no record");
 
-            Check.Code<ZarvoArgumentException>(5, () => Crypto.EncryptWithPublic(new byte[] { 1 }, "!!!!"), "key not Base64");
-            Check.Code<ZarvoArgumentException>(5, () => Crypto.DecryptWithPrivate("!!!!", pair.PrivateKey), "text not Base64");
-            Check.Code<ZarvoArgumentException>(5, () => Crypto.RecoverHash(signature, ""), "empty key");
+            // Code 5 names the text that is not Base64.
+            var cases = new[]
+            {
+                new { Call = (Action)(() => Crypto.EncryptWithPublic(new byte[] { 1 }, "!!!!")), Name = "publicKey" },
+                new { Call = (Action)(() => Crypto.DecryptWithPrivate("!!!!", pair.PrivateKey)), Name = "ciphertext" },
+                new { Call = (Action)(() => Crypto.DecryptWithPrivate(ciphertext, "!!!!")), Name = "privateKey" },
+                new { Call = (Action)(() => Crypto.SignHash("!!!!", pair.PrivateKey)), Name = "digest" },
+                new { Call = (Action)(() => Crypto.SignHash("AAAA", "")), Name = "privateKey" },
+                new { Call = (Action)(() => Crypto.RecoverHash("!!!!", pair.PublicKey)), Name = "signature" },
+                new { Call = (Action)(() => Crypto.RecoverHash(signature, "")), Name = "publicKey" },
+            };
+            foreach (var c in cases)
+                Check.Equal(c.Name, Check.Code<ZarvoArgumentException>(5, c.Call, c.Name).ParamName, "named");
             Check.Code<ZarvoArgumentException>(3, () => Crypto.SignHash("AAAA", pair.PrivateKey, -1), "negative keyBits");
             Check.Throws<ArgumentNullException>(() => Crypto.EncryptWithPublic(null, pair.PublicKey), "null data");
             Check.Throws<ArgumentNullException>(() => Crypto.DecryptWithPrivate(ciphertext, null), "null key");
