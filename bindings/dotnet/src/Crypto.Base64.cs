@@ -32,7 +32,34 @@ namespace Zarvo
         public static byte[] FromBase64(string text)
         {
             byte[] raw = Buffers.Text(text, nameof(text));
-            int length = raw.Length - 1;
+            try
+            {
+                return Decode(raw, raw.Length - 1, nameof(text));
+            }
+            finally
+            {
+                Buffers.Clear(raw);
+            }
+        }
+
+        /// <summary>The Base64 text of data as ASCII bytes, no NUL; the caller clears it.</summary>
+        internal static byte[] Encode(byte[] data)
+        {
+            var text = new byte[Buffers.EncodedLength(data.Length)];
+            if (data.Length == 0) return text;
+            int error = ErrorCodes.Ok; // stored only on failure
+            NativeMethods.CodificarBuffer(data, (uint)data.Length, text, ref error);
+            Buffers.Check(error, "CodificarBuffer", nameof(data));
+            return text;
+        }
+
+        /// <summary>
+        /// The bytes of the Base64 text in the first length bytes of raw.  The
+        /// text may be a plaintext's: only the result leaves, every scratch
+        /// buffer is cleared.
+        /// </summary>
+        internal static byte[] Decode(byte[] raw, int length, string parameter)
+        {
             bool blank = true;
             for (int i = 0; i < length && blank; i++)
                 blank = raw[i] == ' ' || (raw[i] >= '\t' && raw[i] <= '\r');
@@ -41,9 +68,9 @@ namespace Zarvo
             int error = ErrorCodes.Ok;
             uint decoded;
             byte ok = NativeMethods.DecodificarBuffer(raw, (uint)length, data, out decoded, ref error);
-            Buffers.Check(error, "DecodificarBuffer", nameof(text));
+            Buffers.Check(error, "DecodificarBuffer", parameter);
             if (ok == 0 || decoded == 0)
-                throw new ZarvoArgumentException(ErrorCodes.Base64, "DecodificarBuffer", nameof(text));
+                throw new ZarvoArgumentException(ErrorCodes.Base64, "DecodificarBuffer", parameter);
             if (decoded == data.Length) return data;
             var result = new byte[decoded];
             Buffer.BlockCopy(data, 0, result, 0, (int)decoded);

@@ -59,7 +59,7 @@ namespace Zarvo
             if (data == null) throw new ArgumentNullException(nameof(data));
             if (publicKey == null) throw new ArgumentNullException(nameof(publicKey));
             if (data.Length == 0) throw new ZarvoArgumentException(ErrorCodes.Base64, null, nameof(data));
-            return Seal(NativeMethods.Zarvo_EncryptWithPublic, "Zarvo_EncryptWithPublic", ToBase64(data), nameof(data),
+            return Seal(NativeMethods.Zarvo_EncryptWithPublic, "Zarvo_EncryptWithPublic", Encode(data), nameof(data),
                 publicKey, nameof(publicKey));
         }
 
@@ -74,9 +74,17 @@ namespace Zarvo
         [NullableContext(1)]
         public static byte[] DecryptWithPrivate(string ciphertext, string privateKey)
         {
-            string text = Open(NativeMethods.Zarvo_DecryptWithPrivate, "Zarvo_DecryptWithPrivate", ciphertext,
+            byte[] text = Open(NativeMethods.Zarvo_DecryptWithPrivate, "Zarvo_DecryptWithPrivate", ciphertext,
                 nameof(ciphertext), privateKey, nameof(privateKey));
-            return FromBase64(text);
+            try
+            {
+                int length = Array.IndexOf(text, (byte)0);
+                return Decode(text, length, nameof(ciphertext));
+            }
+            finally
+            {
+                Buffers.Clear(text);
+            }
         }
 
         /// <summary>Signs a digest text, as <see cref="Hash(byte[], DigestAlgorithm)"/> gives it: raw RSA PKCS#1 v1.5 type 1 over its bytes.</summary>
@@ -94,7 +102,9 @@ namespace Zarvo
         {
             if (digest == null) throw new ArgumentNullException(nameof(digest));
             if (privateKey == null) throw new ArgumentNullException(nameof(privateKey));
-            return Seal(NativeMethods.Zarvo_EncryptHash, "Zarvo_EncryptHash", digest, nameof(digest), privateKey,
+            byte[] text = Buffers.Text(digest, nameof(digest));
+            Array.Resize(ref text, text.Length - 1); // the NUL: Seal adds its own
+            return Seal(NativeMethods.Zarvo_EncryptHash, "Zarvo_EncryptHash", text, nameof(digest), privateKey,
                 nameof(privateKey), keyBits);
         }
 
@@ -111,7 +121,9 @@ namespace Zarvo
         {
             if (digest == null) throw new ArgumentNullException(nameof(digest));
             if (digest.Length == 0) throw new ZarvoArgumentException(ErrorCodes.Base64, null, nameof(digest));
-            return SignHash(ToBase64(digest), privateKey);
+            if (privateKey == null) throw new ArgumentNullException(nameof(privateKey));
+            return Seal(NativeMethods.Zarvo_EncryptHash, "Zarvo_EncryptHash", Encode(digest), nameof(digest), privateKey,
+                nameof(privateKey));
         }
 
         /// <summary>The text of the bytes that <paramref name="signature"/> signed, recovered with the public key text.</summary>
@@ -126,8 +138,9 @@ namespace Zarvo
         [NullableContext(1)]
         public static string RecoverHash(string signature, string publicKey)
         {
-            return Open(NativeMethods.Zarvo_DecryptHash, "Zarvo_DecryptHash", signature, nameof(signature), publicKey,
-                nameof(publicKey));
+            byte[] text = Open(NativeMethods.Zarvo_DecryptHash, "Zarvo_DecryptHash", signature, nameof(signature),
+                publicKey, nameof(publicKey));
+            return Buffers.Result(text);
         }
 
         /// <summary>
@@ -136,30 +149,34 @@ namespace Zarvo
         /// with the modulus, so the bytes its text can decode to bound the
         /// modulus length k, and the result needs 4·⌈(k + 6)/3⌉ + 1 bytes.
         /// Without keyBits, 8 times that bound is what the export's check sees.
+        /// The input text comes as ASCII without a NUL and is cleared here.
         /// </summary>
-        private static string Seal(Sealing call, string function, string input, string inputParameter, string key,
+        private static string Seal(Sealing call, string function, byte[] input, string inputParameter, string key,
             string keyParameter, int keyBits = 0)
         {
-            if (keyBits < 0) throw new ZarvoArgumentException(ErrorCodes.Argument, null, nameof(keyBits));
-            byte[] keyText = Buffers.Text(key, keyParameter);
-            byte[] text = null;
+            byte[] keyText = null, text = null;
             try
             {
+                if (keyBits < 0) throw new ZarvoArgumentException(ErrorCodes.Argument, null, nameof(keyBits));
+                keyText = Buffers.Text(key, keyParameter);
                 long keyLength = keyText.Length - 1;
                 long bound = Buffers.DecodedBound(keyLength);
                 long bits = keyBits != 0 ? keyBits : Math.Min(uint.MaxValue, 8 * bound);
-                long inputLength = input.Trim().Length;
+                long inputLength = input.Length;
                 uint size = Buffers.Size(
                     Math.Max(inputLength + 1, Math.Max(bits / 8 + 6, Buffers.EncodedLength(bound + 6) + 1)),
                     keyParameter);
-                text = Buffers.Text(input, inputParameter, (int)size);
+                text = new byte[size];
+                Buffer.BlockCopy(input, 0, text, 0, input.Length);
                 int error;
                 call(text, size, keyText, 0, (uint)bits, out error);
-                Buffers.Check(error, function, Culprit(error, input, inputParameter, keyParameter));
+                if (error != ErrorCodes.Ok)
+                    Buffers.Check(error, function, Culprit(error, input, inputParameter, keyParameter));
                 return Buffers.Result(text);
             }
             finally
             {
+                Buffers.Clear(input);
                 Buffers.Clear(keyText);
                 Buffers.Clear(text);
             }
@@ -170,7 +187,8 @@ namespace Zarvo
         /// the input text's own room, which always holds their result for a
         /// text the encrypting functions made.
         /// </summary>
-        private static string Open(Opening call, string function, string input, string inputParameter, string key,
+        /// <returns>The buffer with the result text and its NUL; the caller clears it.</returns>
+        private static byte[] Open(Opening call, string function, string input, string inputParameter, string key,
             string keyParameter)
         {
             if (input == null) throw new ArgumentNullException(inputParameter);
@@ -182,30 +200,42 @@ namespace Zarvo
                 text = Buffers.Text(input, inputParameter);
                 int error;
                 call(text, keyText, 0, out error);
-                Buffers.Check(error, function, Culprit(error, input, inputParameter, keyParameter));
-                return Buffers.Result(text);
+                if (error != ErrorCodes.Ok)
+                {
+                    Buffers.Clear(text);
+                    Buffers.Check(error, function, Culprit(error, Buffers.Text(input, inputParameter), inputParameter,
+                        keyParameter));
+                }
+                return text;
             }
             finally
             {
                 Buffers.Clear(keyText);
-                Buffers.Clear(text);
             }
         }
 
         /// <summary>
         /// The argument a code 5 is about: the text when it is not Base64,
         /// else the key.  Other codes concern the key or the call as a whole.
+        /// The input text, as ASCII, is cleared here.
         /// </summary>
-        private static string Culprit(int error, string input, string inputParameter, string keyParameter)
+        private static string Culprit(int error, byte[] input, string inputParameter, string keyParameter)
         {
-            if (error != ErrorCodes.Base64) return keyParameter;
             try
             {
-                return FromBase64(input).Length == 0 ? inputParameter : keyParameter;
+                if (error != ErrorCodes.Base64) return keyParameter;
+                int length = Array.IndexOf(input, (byte)0);
+                byte[] decoded = Decode(input, length < 0 ? input.Length : length, inputParameter);
+                Buffers.Clear(decoded);
+                return decoded.Length == 0 ? inputParameter : keyParameter;
             }
             catch (ZarvoArgumentException)
             {
                 return inputParameter;
+            }
+            finally
+            {
+                Buffers.Clear(input);
             }
         }
     }
