@@ -2,7 +2,8 @@
 """The codes' meanings have one source, the one-line comments of zarvo.h.
 The tool's table is written from them by the build; the two copies that
 remain are held to them here: the table of docs/codes.md (code, name and
-meaning of every row) and the Python binding's CODES."""
+meaning of every row), the Python binding's CODES and the .NET binding's
+ErrorCodes table."""
 import os
 import re
 import runpy
@@ -50,7 +51,16 @@ if python_codes != meanings:
             failures.append(f"bindings/python/src/zarvo/_errors.py, code {code}: "
                             f"{python_codes.get(code)!r} where zarvo.h has {meanings.get(code)!r}")
 
+# bindings/dotnet/src/Codes.cs: { 2, "a file cannot be ..." },
+dotnet_rows = re.findall(r'^ +\{ (\d+), "(.*?)" \},$', read("bindings", "dotnet", "src", "Codes.cs"), re.M)
+dotnet_codes = {int(code): meaning for code, meaning in dotnet_rows}
+if len(dotnet_rows) != len(dotnet_codes) or dotnet_codes != meanings:
+    for code in sorted(set(meanings) | set(dotnet_codes)):
+        if meanings.get(code) != dotnet_codes.get(code):
+            failures.append(f"bindings/dotnet/src/Codes.cs, code {code}: "
+                            f"{dotnet_codes.get(code)!r} where zarvo.h has {meanings.get(code)!r}")
+
 if failures:
     print("\n".join(failures))
     sys.exit(1)
-print(f"code meanings: docs/codes.md and the Python binding match the {len(header)} codes of zarvo.h")
+print(f"code meanings: docs/codes.md and the Python and .NET bindings match the {len(header)} codes of zarvo.h")
