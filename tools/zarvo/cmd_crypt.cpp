@@ -7,6 +7,7 @@
 // A file to a file goes through the library's file functions; anything
 // else (standard input or output, a pipe, a FIFO, a device) is streamed
 // through its buffer functions (stream_crypt.h).
+
 #include <errno.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 
 #include "commands.h"
 #include "common.h"
+#include "file_failure.h"
 #include "files.h"
 #include "key_kind.h"
 #include "progress.h"
@@ -65,45 +67,79 @@ Secret load_key(const CryptOptions& options, const std::string& command) {
   const std::string kind = key_kind_description(key_kind(key));
   if (!kind.empty())
     throw FileError(source + ": " + kind + "; " + command + " needs a key made by 'zarvo key'");
+  // New files get no key that 'zarvo key' would not make.  Longer keys,
+  // made elsewhere, still work, and decrypt takes any key: a file
+  // encrypted under a short one can still be read.
+  if (options.encrypt && key_bits(key) < kMinKeyBits)
+    throw FileError(source + ": " + key_size_problem(key_bits(key)) +
+                    "; make one with 'zarvo key'");
   return key;
 }
 
 // Refuses, before anything is written, a file that decrypt cannot read.
-void check_encrypted_file(const Input& in) {
+// Returns its pad count, 0 for an empty file or one that is not a
+// regular file.
+uint8_t check_encrypted_file(const Input& in) {
   const std::optional<uint64_t> size = in.regular_size();
-  if (!size || *size == 0) return;
+  if (!size || *size == 0) return 0;
   uint8_t last = 0;
   if (::pread(in.fd(), &last, 1, static_cast<off_t>(in.start() + *size - 1)) != 1)
     throw FileError(errno_message(in.name()));
   if (!can_be_encrypted_file(*size, last)) throw FileError(not_encrypted_message(in.name()));
+  return last;
+}
+
+// The size the output of a regular input file has once complete.
+uint64_t expected_output(const Input& in, bool encrypt, uint8_t pad_count) {
+  const uint64_t size = in.regular_size().value_or(0);
+  if (encrypt) return size + (8 - size % 8) % 8 + 1;
+  return size == 0 ? 0 : size - 1 - pad_count;
+}
+
+// Encrypts or decrypts in into out.  source is the path through which the
+// library opens the input.
+void transform(const CryptOptions& options, const Globals& globals, const Input& in,
+               const std::string& source, uint8_t pad_count, Output& out, const Secret& key) {
+  const std::string label = options.encrypt ? "encrypting" : "decrypting";
+  if (!is_stdio(options.input) && in.regular_size() && !out.streamed()) {
+    // The library writes the output through a handle of its own; the
+    // output's size is the count, and the size it has when complete the
+    // total.
+    Progress progress(label, Progress::writing(out),
+                      expected_output(in, options.encrypt, pad_count), !globals.quiet);
+    try {
+      if (options.encrypt)
+        encrypt_file(source, out.path(), key);
+      else
+        decrypt_file(source, out.path(), key);
+    } catch (const LibraryError& e) {
+      if (e.code() != kFileCode) throw;
+      throw FileError(file_failure_message(source, in.name(), &out, e));
+    }
+    progress.finish();
+    return;
+  }
+  std::atomic<uint64_t> done{0};
+  Progress progress(label, Progress::counting(done), in.regular_size(), !globals.quiet);
+  const Sink sink = [&out](std::span<const uint8_t> bytes) { out.write(bytes); };
+  if (options.encrypt)
+    encrypt_stream(in, sink, key, done);
+  else
+    decrypt_stream(in, sink, key, done);
+  progress.finish();
 }
 
 int run_crypt(const CryptOptions& options, const Globals& globals) {
   const std::string command = options.encrypt ? "encrypt" : "decrypt";
-  const std::string label = options.encrypt ? "encrypting" : "decrypting";
   refuse_binary_on_terminal(options.output);
   refuse_input_as_output(options.input, options.output);
   Secret key = load_key(options, command);
   Input in(options.input);
-  if (!options.encrypt) check_encrypted_file(in);
+  const uint8_t pad_count = options.encrypt ? 0 : check_encrypted_file(in);
   // Mode 0600 both ways: a decrypted file holds what the key protected,
   // and the Python package makes the same files the same way.
   Output out(options.output, Visibility::private_, options.force);
-  if (!is_stdio(options.input) && in.regular_size() && !out.streamed()) {
-    Progress progress(label, options.input, !globals.quiet);
-    if (options.encrypt)
-      encrypt_file(options.input, out.path(), key);
-    else
-      decrypt_file(options.input, out.path(), key);
-  } else {
-    std::atomic<uint64_t> done{0};
-    Progress progress(label, done, in.regular_size(), !globals.quiet);
-    const Sink sink = [&out](std::span<const uint8_t> bytes) { out.write(bytes); };
-    if (options.encrypt)
-      encrypt_stream(in, sink, key, done);
-    else
-      decrypt_stream(in, sink, key, done);
-  }
+  transform(options, globals, in, options.input, pad_count, out, key);
   out.commit();
   return 0;
 }
