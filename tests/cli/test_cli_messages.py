@@ -264,6 +264,7 @@ class SuggestionTest(ToolCase):
             (["random", "--bas64", "4"], "--bas64", "--base64"),
             (["--qiuet", "hash", "k"], "--qiuet", "--quiet"),
             (["hash", "k", "--quite"], "--quite", "--quiet"),
+            (["encrypt", "-k", "k", "--sing", "id", "k"], "--sing", "--sign"),
         ]
         for args, word, near in cases:
             with self.subTest(args=args):
@@ -300,6 +301,7 @@ class KeyKindMessageTest(ToolCase):
         self.ok("keygen", "-b", "512", "id")
         self.ok("key", "-o", "k")
         self.write("a.txt", b"text")
+        self.ok("encrypt", "-k", "k", "--sign", "id", "a.txt", "-o", "a.zarvo")
 
     def test_an_rsa_key_of_the_other_half(self):
         public = b"this is an RSA public key"
@@ -309,6 +311,10 @@ class KeyKindMessageTest(ToolCase):
             (["open", "-s", "id.pub", "a.txt"], b"--private-key: ", public, b"'zarvo seal -p'"),
             (["recover", "-p", "id", "a.txt"], b"--public-key: ", private, b"'zarvo sign -s'"),
             (["seal", "-p", "id", "a.txt"], b"--public-key: ", private, b"'zarvo open -s'"),
+            (["encrypt", "-k", "k", "--sign", "id.pub", "a.txt", "-o", "b.zarvo"], b"--sign: ",
+             public, b"'zarvo decrypt --verify'"),
+            (["decrypt", "-k", "k", "--verify", "id", "a.zarvo", "-o", "b.txt"], b"--verify: ",
+             private, b"'zarvo encrypt --sign'"),
         ]
         for args, option, what, elsewhere in cases:
             with self.subTest(args=args):
@@ -317,15 +323,14 @@ class KeyKindMessageTest(ToolCase):
                 self.assertIn(elsewhere, result.stderr)
                 self.assertNotIn(b"error 101", result.stderr)
                 self.assertNotIn(b"readable by other users", result.stderr)
-                self.assertOnlyFiles("id", "id.pub", "k", "a.txt")
+                self.assertOnlyFiles("id", "id.pub", "k", "a.txt", "a.zarvo", "a.zarvo.sig")
 
     def test_things_that_are_no_rsa_key(self):
-        self.write("a.sig", self.ok("sign", "-s", "id", "a.txt").stdout)
         self.write("pass", b"correct horse battery staple\n")
         os.chmod(self.path("pass"), 0o600)
         cases = [
             ("k", b"holds no RSA key (a key from 'zarvo key' is for encrypt and decrypt)"),
-            ("a.sig", b"this is a sealed text or a signature, not a key"),
+            ("a.zarvo.sig", b"this is a sealed text or a signature, not a key"),
             ("pass", b"holds something other than a Base64 key"),
         ]
         for key_file, message in cases:

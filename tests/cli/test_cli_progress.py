@@ -47,10 +47,16 @@ class FileProgressTest(ToolCase):
         self.assertTrue(output.endswith(b"\r\x1b[K") or b"\r\x1b[K" in output[-200:], output[-200:])
 
     def test_each_file_command_runs_from_0_to_100_percent(self):
+        self.ok("keygen", "-b", "512", "id")
         cases = [
             (["encrypt", "-k", "k", "big", "-o", "big.zarvo"], b"encrypting"),
             (["decrypt", "-k", "k", "big.zarvo", "-o", "big.out"], b"decrypting"),
             (["hash", "big"], b"hashing"),
+            (["encrypt", "-k", "k", "--sign", "id", "big", "-o", "signed.zarvo"], b"encrypting"),
+            (["decrypt", "-k", "k", "--verify", "id.pub", "signed.zarvo", "-o", "signed.out"],
+             b"verifying"),
+            (["decrypt", "-k", "k", "--verify", "id.pub", "signed.zarvo", "-o", "again.out"],
+             b"decrypting"),
         ]
         for args, label in cases:
             with self.subTest(args=args, label=label):
@@ -58,6 +64,7 @@ class FileProgressTest(ToolCase):
                 self.assertEqual(status, 0, output[-400:])
                 self.assertRunsFromZeroToFull(output, label)
         self.assertEqual(self.read("big.out"), self.data)
+        self.assertEqual(self.read("signed.out"), self.data)
 
     @needs_blowfish
     def test_a_file_to_a_file_is_still_the_library_file_format(self):
