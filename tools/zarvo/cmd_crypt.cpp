@@ -160,7 +160,7 @@ FileState state_of(int fd, const std::string& name) {
 // the output is even created, so a file that does not match leaves
 // nothing behind; then the same open file is decrypted.  A file written
 // to in the meantime is refused at the end, before its output gets a
-// name.
+// name: its size or times have changed, or its digest has.
 int run_verified_decrypt(const CryptOptions& options, const Globals& globals) {
   if (is_stdio(options.input))
     throw UsageError(
@@ -192,16 +192,20 @@ int run_verified_decrypt(const CryptOptions& options, const Globals& globals) {
   const std::string own = "/proc/self/fd/" + std::to_string(in.fd());
   const std::string source = ::access(own.c_str(), R_OK) == 0 ? own : options.input;
   const FileState before = state_of(in.fd(), in.name());
+  std::string digest;
   {
     Progress progress("verifying", Progress::reading(source, in.fd()), in.regular_size(),
                       !globals.quiet);
-    check_signature(source, in.name(), signature, signature_file, public_key);
+    digest = check_signature(source, in.name(), signature, signature_file, public_key);
     progress.finish();
   }
   const uint8_t pad_count = check_encrypted_file(in);
   Output out(options.output, Visibility::private_, options.force);
   transform(options, globals, in, source, pad_count, out, key);
-  if (!(state_of(in.fd(), in.name()) == before))
+  // Written to since the check: its times show it, or what it holds now
+  // does (the times of some file systems move only every few
+  // milliseconds).
+  if (!(state_of(in.fd(), in.name()) == before) || signed_digest(source, in.name()) != digest)
     throw FileError(in.name() + ": changed while it was being decrypted" +
                     (out.streamed() ? "; what was written is not the signed file's plaintext"
                                     : "; the output was not kept"));

@@ -27,9 +27,13 @@ std::string signature_line(const std::string& path, const Secret& private_key) {
   return encrypt_hash(sha1_of(path, path), private_key) + "\n";
 }
 
-void check_signature(const std::string& path, const std::string& shown,
-                     const std::string& signature, const std::string& signature_shown,
-                     const std::string& public_key) {
+std::string signed_digest(const std::string& path, const std::string& shown) {
+  return sha1_of(path, shown);
+}
+
+std::string check_signature(const std::string& path, const std::string& shown,
+                            const std::string& signature, const std::string& signature_shown,
+                            const std::string& public_key) {
   if (key_kind(Secret(signature)) != KeyKind::rsa_number)
     throw FileError(signature_shown + ": holds no signature" + kNothingDone);
   std::string recovered;
@@ -42,9 +46,11 @@ void check_signature(const std::string& path, const std::string& shown,
                     "given to --verify" +
                     kNothingDone);
   }
-  if (sha1_of(path, shown) != recovered)
+  std::string digest = sha1_of(path, shown);
+  if (digest != recovered)
     throw FileError(shown + ": does not match its signature " + signature_shown +
                     " (the file was changed, or the signature is of another file)" + kNothingDone);
+  return digest;
 }
 
 }  // namespace zarvo_cli

@@ -21,9 +21,13 @@ std::string signature_line(const std::string& path, const Secret& private_key);
 
 // Throws FileError unless signature (read from signature_shown) is the
 // signature of the file at path (named shown) made with the private key
-// of public_key.  Only the whole recovered digest text counts.
-void check_signature(const std::string& path, const std::string& shown,
-                     const std::string& signature, const std::string& signature_shown,
-                     const std::string& public_key);
+// of public_key.  Only the whole recovered digest text counts.  Returns
+// the file's digest text.
+std::string check_signature(const std::string& path, const std::string& shown,
+                            const std::string& signature, const std::string& signature_shown,
+                            const std::string& public_key);
+
+// The SHA-1 digest text of the file at path, as the signature signs it.
+std::string signed_digest(const std::string& path, const std::string& shown);
 
 }  // namespace zarvo_cli
