@@ -1,6 +1,8 @@
 """zarvo: messages that say what is wrong, never repeat a key, and help that
 fits the terminal."""
 
+import base64
+import errno
 import os
 import re
 import subprocess
@@ -183,6 +185,192 @@ class HelpWrappingTest(ToolCase):
         self.assertLessEqual(max(len(line) for line in lines), 50)
         self.assertIn("PUBLIC", output)
 
+
+def limited_file_size(limit):
+    """A preexec_fn: files may grow to limit bytes, and a write past that
+    fails with EFBIG instead of killing the process with SIGXFSZ."""
+    import resource
+    import signal
+
+    def before():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+
+    return before
+
+
+class FileFailureMessageTest(ToolCase):
+    """A file that cannot be written or read is named as given, with the
+    system's reason: never a /proc path, never the library's bare code."""
+
+    def setUp(self):
+        super().setUp()
+        self.ok("key", "-o", "k")
+        self.write("big", os.urandom(200000))
+        self.ok("encrypt", "-k", "k", "big", "-o", "big.zarvo")
+
+    def test_a_write_that_fails_names_the_output_and_the_reason(self):
+        too_large = os.strerror(errno.EFBIG).encode()
+        cases = [
+            # The library's file functions write these.
+            (["encrypt", "-k", "k", "big", "-o", "out.zarvo"], b"encrypt: out.zarvo: "),
+            (["decrypt", "-k", "k", "big.zarvo", "-o", "out.bin"], b"decrypt: out.bin: "),
+            # The tool writes these itself.
+            (["random", "100000", "-o", "out.rnd"], b"random: out.rnd: "),
+            (["base64", "big", "-o", "out.b64"], b"base64: out.b64: "),
+            (["encrypt", "-k", "k", "-o", "out.pipe"], b"encrypt: out.pipe: "),
+        ]
+        for args, named in cases:
+            with self.subTest(args=args):
+                result = subprocess.run([clitest.TOOL, *args], cwd=self.dir,
+                                        input=self.read("big"), stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, timeout=120,
+                                        preexec_fn=limited_file_size(65536))
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(result.stderr, b"zarvo: " + named + too_large + b"\n")
+                self.assertOnlyFiles("k", "big", "big.zarvo")
+
+    def test_a_full_device_names_itself(self):
+        for args in (["encrypt", "-k", "k", "big"], ["random", "100"]):
+            with self.subTest(args=args):
+                result = self.fails(1, *args, "-o", "/dev/full")
+                self.assertIn(b": /dev/full: " + os.strerror(errno.ENOSPC).encode(),
+                              result.stderr)
+
+    def test_a_read_that_fails_names_the_input_and_the_reason(self):
+        # Reading a process's memory at address 0 fails with EIO.
+        io_error = os.strerror(errno.EIO).encode()
+        cases = [
+            (["hash", "/proc/self/mem"], b"hash: /proc/self/mem: "),
+            (["encrypt", "-k", "k", "/proc/self/mem", "-o", "out"], b"encrypt: /proc/self/mem: "),
+            (["sign", "-s", "id", "/proc/self/mem"], b"sign: /proc/self/mem: "),
+        ]
+        self.ok("keygen", "-b", "512", "id")
+        for args, named in cases:
+            with self.subTest(args=args):
+                result = self.fails(1, *args)
+                self.assertEqual(result.stderr, b"zarvo: " + named + io_error + b"\n")
+                self.assertNotIn(b"error 2", result.stderr)
+                self.assertFalse(os.path.exists(self.path("out")))
+
+
+class SuggestionTest(ToolCase):
+    def test_a_misspelt_option_gets_a_suggestion(self):
+        self.ok("key", "-o", "k")
+        cases = [
+            (["encrypt", "--kye-file", "k", "k"], "--kye-file", "--key-file"),
+            (["decrypt", "--key-fiel=c2VjcmV0IGtleQ==", "k"], "--key-fiel", "--key-file"),
+            (["hash", "--hxe", "k"], "--hxe", "--hex"),
+            (["random", "--bas64", "4"], "--bas64", "--base64"),
+            (["--qiuet", "hash", "k"], "--qiuet", "--quiet"),
+            (["hash", "k", "--quite"], "--quite", "--quiet"),
+            (["encrypt", "-k", "k", "--sing", "id", "k"], "--sing", "--sign"),
+        ]
+        for args, word, near in cases:
+            with self.subTest(args=args):
+                result = self.fails(2, *args)
+                self.assertIn(f"unknown option '{word}' (did you mean '{near}'?)".encode(),
+                              result.stderr)
+                # What follows '=' may be a key: never repeated.
+                self.assertNotIn(b"c2VjcmV0IGtleQ", result.stderr)
+
+    def test_an_option_like_none_gets_none(self):
+        result = self.fails(2, "hash", "--zzzzzzzz")
+        self.assertNotIn(b"did you mean", result.stderr)
+        result = self.fails(2, "encrypt", "--key=c2VjcmV0IGtleQ==", "x")
+        self.assertIn(b"key is never taken from the command line", result.stderr)
+        self.assertNotIn(b"c2VjcmV0IGtleQ", result.stderr)
+
+
+class NumbersInWordsTest(ToolCase):
+    def test_random_says_its_range(self):
+        for count in ("0", "1073741825", "99999999999999999999999"):
+            with self.subTest(count=count):
+                result = self.fails(2, "random", count)
+                self.assertIn(b"a number of bytes from 1 to 1073741824 (1 GiB)", result.stderr)
+                self.assertIsNone(re.search(rb"\d{20}", result.stderr.replace(count.encode(), b"")))
+        self.assertEqual(len(self.ok("random", "1073741824", "-o", "/dev/null").stdout), 0)
+
+
+class KeyKindMessageTest(ToolCase):
+    """A key of the wrong kind is named for what it is, with the command
+    that takes it, before the library sees it."""
+
+    def setUp(self):
+        super().setUp()
+        self.ok("keygen", "-b", "512", "id")
+        self.ok("key", "-o", "k")
+        self.write("a.txt", b"text")
+        self.ok("encrypt", "-k", "k", "--sign", "id", "a.txt", "-o", "a.zarvo")
+
+    def test_an_rsa_key_of_the_other_half(self):
+        public = b"this is an RSA public key"
+        private = b"this is an RSA private key"
+        cases = [
+            (["sign", "-s", "id.pub", "a.txt"], b"--private-key: ", public, b"'zarvo recover -p'"),
+            (["open", "-s", "id.pub", "a.txt"], b"--private-key: ", public, b"'zarvo seal -p'"),
+            (["recover", "-p", "id", "a.txt"], b"--public-key: ", private, b"'zarvo sign -s'"),
+            (["seal", "-p", "id", "a.txt"], b"--public-key: ", private, b"'zarvo open -s'"),
+            (["encrypt", "-k", "k", "--sign", "id.pub", "a.txt", "-o", "b.zarvo"], b"--sign: ",
+             public, b"'zarvo decrypt --verify'"),
+            (["decrypt", "-k", "k", "--verify", "id", "a.zarvo", "-o", "b.txt"], b"--verify: ",
+             private, b"'zarvo encrypt --sign'"),
+        ]
+        for args, option, what, elsewhere in cases:
+            with self.subTest(args=args):
+                result = self.fails(1, *args)
+                self.assertIn(option + what, result.stderr)
+                self.assertIn(elsewhere, result.stderr)
+                self.assertNotIn(b"error 101", result.stderr)
+                self.assertNotIn(b"readable by other users", result.stderr)
+                self.assertOnlyFiles("id", "id.pub", "k", "a.txt", "a.zarvo", "a.zarvo.sig")
+
+    def test_things_that_are_no_rsa_key(self):
+        self.write("pass", b"correct horse battery staple\n")
+        os.chmod(self.path("pass"), 0o600)
+        cases = [
+            ("k", b"holds no RSA key (a key from 'zarvo key' is for encrypt and decrypt)"),
+            ("a.zarvo.sig", b"this is a sealed text or a signature, not a key"),
+            ("pass", b"holds something other than a Base64 key"),
+        ]
+        for key_file, message in cases:
+            for args, option in ((["sign", "-s", key_file], b"--private-key"),
+                                 (["seal", "-p", key_file], b"--public-key")):
+                with self.subTest(args=args):
+                    result = self.fails(1, *args, "a.txt")
+                    self.assertIn(option + b": " + message, result.stderr)
+
+
+class ShortKeyTest(ToolCase):
+    def test_encrypt_refuses_a_key_that_key_would_not_make(self):
+        rule = b"a key of 24 bits is too short: keys have at least 32 bits"
+        self.assertIn(b"--bits: " + rule, self.fails(2, "key", "-b", "24").stderr)
+        self.write("a.txt", b"text")
+        for text in (b"AAAA\n", b"AQ==\n"):
+            self.write("short", text)
+            os.chmod(self.path("short"), 0o600)
+            bits = 8 * len(base64.b64decode(text))
+            with self.subTest(key=text):
+                result = self.fails(1, "encrypt", "-k", "short", "a.txt", "-o", "a.zarvo")
+                self.assertIn(f"--key-file: a key of {bits} bits is too short: keys have at "
+                              "least 32 bits".encode(), result.stderr)
+                self.assertFalse(os.path.exists(self.path("a.zarvo")))
+        result = self.fails(1, "encrypt", "a.txt", "-o", "a.zarvo", env={"ZARVO_KEY": "AAAA"})
+        self.assertIn(b"ZARVO_KEY: a key of 24 bits is too short", result.stderr)
+
+    def test_the_shortest_key_works_and_decrypt_takes_any(self):
+        self.write("a.txt", b"text")
+        self.write("k32", b"AAECAw==\n")
+        os.chmod(self.path("k32"), 0o600)
+        self.ok("encrypt", "-k", "k32", "a.txt", "-o", "a.zarvo")
+        self.assertEqual(self.ok("decrypt", "-k", "k32", "a.zarvo").stdout, b"text")
+        # decrypt takes a shorter key, for files made under one elsewhere
+        # (a wrong key is not detected, so any key gives some plaintext).
+        self.write("k24", b"AAEC\n")
+        os.chmod(self.path("k24"), 0o600)
+        result = self.ok("decrypt", "-k", "k24", "a.zarvo")
+        self.assertEqual(len(result.stdout), 4)
+        self.assertEqual(result.stderr, b"")
 
 if __name__ == "__main__":
     clitest.main()

@@ -62,8 +62,10 @@ int run_digests(const HashOptions& options, const Globals& globals) {
     try {
       std::string text;
       {
-        Progress progress("hashing", input, !globals.quiet && !is_stdio(input));
+        Progress progress("hashing", Progress::reading(input), Progress::regular_size(input),
+                          !globals.quiet && !is_stdio(input));
         text = digest_of(input, options.digest);
+        progress.finish();
       }
       if (options.hex) text = to_hex(digest_bytes(text));
       write_stdout(digest_line(text, input));

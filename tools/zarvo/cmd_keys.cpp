@@ -61,7 +61,8 @@ int run_seal(const SealOptions& options) {
     throw UsageError("the key and the data cannot both come from standard input");
   refuse_input_as_output(options.input, options.output);
   if (options.seal) {
-    const std::string key = read_public_key(options.key_file);
+    const std::string key =
+        read_public_key("seal", options.key_file, "a private key goes to 'zarvo open -s'");
     std::vector<uint8_t> message = read_input(options.input, kTextLimit);
     const std::string text = base64_encode(message);
     wipe(message.data(), message.size());
@@ -70,7 +71,8 @@ int run_seal(const SealOptions& options) {
     out.commit();
     return 0;
   }
-  const Secret key = read_private_key("open", options.key_file);
+  const Secret key =
+      read_private_key("open", options.key_file, "a public key goes to 'zarvo seal -p'");
   const std::string ciphertext = read_text(options.input, kTextLimit);
   Output out(options.output, Visibility::private_, options.force);
   Secret text = decrypt_with_private(ciphertext, key);
@@ -98,7 +100,8 @@ int run_sign(const SignOptions& options) {
   if (is_stdio(options.key_file) && is_stdio(options.input))
     throw UsageError("the key and the data cannot both come from standard input");
   refuse_input_as_output(options.input, options.output);
-  const Secret key = read_private_key("sign", options.key_file);
+  const Secret key =
+      read_private_key("sign", options.key_file, "a public key goes to 'zarvo recover -p'");
   Output out(options.output, Visibility::normal, options.force);
   out.write(encrypt_hash(digest_of(options.input, options.digest), key) + "\n");
   out.commit();
@@ -110,7 +113,8 @@ int run_recover(const SignOptions& options) {
     throw UsageError("the key and the signature cannot both come from standard input");
   if (!options.check.empty() && is_stdio(options.check) && is_stdio(options.input))
     throw UsageError("the file to check and the signature cannot both come from standard input");
-  const std::string key = read_public_key(options.key_file);
+  const std::string key =
+      read_public_key("recover", options.key_file, "a private key goes to 'zarvo sign -s'");
   const std::string signature = read_text(options.input, kTextLimit);
   const std::string digest = decrypt_hash(signature, key);
   if (options.check.empty()) {

@@ -6,7 +6,9 @@
 
 #include <cctype>
 
+#include "file_failure.h"
 #include "files.h"
+#include "key_kind.h"
 
 namespace zarvo_cli {
 namespace {
@@ -67,14 +69,28 @@ CLI::Option* add_force_flag(CLI::App& sub, bool& force, const std::string& descr
 
 std::string digest_of(const std::string& source, Digest digest) {
   if (!is_stdio(source)) {
-    Input input(source);  // a clear message for a missing file
-    return hash_file(source, digest);
+    // Opened first for a clear message about a missing file, and closed
+    // before the library opens its own, which a progress bar follows.
+    { Input input(source); }
+    try {
+      return hash_file(source, digest);
+    } catch (const LibraryError& e) {
+      if (e.code() != kFileCode) throw;
+      throw FileError(file_failure_message(source, source, nullptr, e));
+    }
   }
   // The library reads standard input through /proc, front to back, as it
   // would a file.  A regular file opened at an offset other than 0 would be
   // read from its start there, so it is read here instead, in memory.
   const off_t offset = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
-  if (offset <= 0 && ::access(kStdinPath, R_OK) == 0) return hash_file(kStdinPath, digest);
+  if (offset <= 0 && ::access(kStdinPath, R_OK) == 0) {
+    try {
+      return hash_file(kStdinPath, digest);
+    } catch (const LibraryError& e) {
+      if (e.code() != kFileCode) throw;
+      throw FileError(file_failure_message(kStdinPath, "standard input", nullptr, e));
+    }
+  }
   std::vector<uint8_t> data = read_input(source, kStdinMemoryLimit);
   return hash_buffer(data, digest);
 }
@@ -85,15 +101,51 @@ std::vector<uint8_t> digest_bytes(const std::string& text) {
   return *bytes;
 }
 
-std::string read_public_key(const std::string& path) {
-  Secret text = read_secret_text(path, kTextLimit, "--public-key");
+namespace {
+
+// Refuses a key text that is not an RSA key of the kind wanted.
+void check_rsa_key(const Secret& text, KeyKind wanted, const std::string& command,
+                   const std::string& option, const std::string& elsewhere) {
+  const KeyKind kind = key_kind(text);
+  if (kind == wanted) return;
+  const std::string needs = command + " needs the " +
+                            (wanted == KeyKind::rsa_private ? "private" : "public") +
+                            " key of the pair";
+  std::string what;
+  switch (kind) {
+    case KeyKind::rsa_private:
+    case KeyKind::rsa_public:
+      throw FileError(option + ": " + key_kind_description(kind) + "; " + needs + " (" + elsewhere +
+                      ")");
+    case KeyKind::rsa_number:
+      what = key_kind_description(kind);
+      break;
+    case KeyKind::blowfish:
+      what = "holds no RSA key (a key from 'zarvo key' is for encrypt and decrypt)";
+      break;
+    case KeyKind::not_base64:
+      what = "holds something other than a Base64 key";
+      break;
+  }
+  throw FileError(option + ": " + what + "; " + needs);
+}
+
+}  // namespace
+
+std::string read_public_key(const std::string& command, const std::string& path,
+                            const std::string& elsewhere, const std::string& option) {
+  Secret text = read_secret_text(path, kTextLimit, option);
+  check_rsa_key(text, KeyKind::rsa_public, command, option, elsewhere);
   return text.text();
 }
 
-Secret read_private_key(const std::string& command, const std::string& path) {
+Secret read_private_key(const std::string& command, const std::string& path,
+                        const std::string& elsewhere, const std::string& option) {
+  Secret text = read_secret_text(path, kTextLimit, option);
+  check_rsa_key(text, KeyKind::rsa_private, command, option, elsewhere);
   if (!is_stdio(path) && key_file_readable_by_others(path))
-    report(command, "warning: the key file named by --private-key is readable by other users");
-  return read_secret_text(path, kTextLimit, "--private-key");
+    report(command, "warning: the key file named by " + option + " is readable by other users");
+  return text;
 }
 
 }  // namespace zarvo_cli

@@ -43,9 +43,15 @@ std::string digest_of(const std::string& source, Digest digest);
 // Decodes a digest text the library produced.
 std::vector<uint8_t> digest_bytes(const std::string& text);
 
-// Key files named by --public-key and --private-key.  Messages name the
-// option, not the path.
-std::string read_public_key(const std::string& path);
-Secret read_private_key(const std::string& command, const std::string& path);
+// Key files named by --public-key and --private-key (or the option given
+// as option).  Messages name the option, not the path.  A file that holds
+// another kind of key is refused with what it holds and, in elsewhere, the
+// command line that takes that kind ("a public key goes to 'zarvo recover
+// -p'"), before the library sees it.
+std::string read_public_key(const std::string& command, const std::string& path,
+                            const std::string& elsewhere,
+                            const std::string& option = "--public-key");
+Secret read_private_key(const std::string& command, const std::string& path,
+                        const std::string& elsewhere, const std::string& option = "--private-key");
 
 }  // namespace zarvo_cli

@@ -182,8 +182,8 @@ bool is_stdio(const std::string& path) noexcept { return path == "-"; }
 
 std::string errno_message(const std::string& what) { return what + ": " + strerror(errno); }
 
-NewFile::NewFile(const std::string& folder, const std::string& stem)
-    : folder_(folder.empty() ? "." : folder), stem_(stem) {
+NewFile::NewFile(const std::string& folder, const std::string& stem, const std::string& shown)
+    : folder_(folder.empty() ? "." : folder), stem_(stem), shown_(shown) {
   // A file without a name, reachable by the library through /proc.
   fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd_ >= 0) {
@@ -223,10 +223,24 @@ void NewFile::remove() noexcept {
   slot_ = -1;
 }
 
-void NewFile::write(std::span<const uint8_t> bytes) { write_all(fd_, bytes, path_); }
+// Messages name the file as the user gave it, never its /proc path.
+void NewFile::write(std::span<const uint8_t> bytes) { write_all(fd_, bytes, shown_); }
 
-void NewFile::commit(const std::string& target, const std::string& shown, mode_t mode,
-                     bool replace) {
+uint64_t NewFile::size() const noexcept {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0 || st.st_size < 0) return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+int NewFile::probe_write() noexcept {
+  static const uint8_t zero = 0;
+  if (fd_ < 0) return EBADF;
+  const ssize_t n = ::pwrite(fd_, &zero, 1, static_cast<off_t>(size()));
+  return n == 1 ? 0 : (n < 0 ? errno : EIO);
+}
+
+void NewFile::commit(const std::string& target, mode_t mode, bool replace) {
+  const std::string& shown = shown_;
   if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) throw FileError(errno_message(shown));
   if (!named_) {
     // linkat through /proc gives the file its name and refuses an
@@ -307,7 +321,7 @@ Output::Output(std::string target, Visibility visibility, bool force)
     // that appears in the meantime.
     throw FileError(exists_message(given_));
   }
-  file_ = std::make_unique<NewFile>(folder_of(target_), base_name(target_));
+  file_ = std::make_unique<NewFile>(folder_of(target_), base_name(target_), given_);
 }
 
 Output::~Output() {
@@ -332,6 +346,10 @@ void Output::write(const std::string& text) {
   write(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
+uint64_t Output::size() const noexcept { return file_ ? file_->size() : 0; }
+
+int Output::probe_write() noexcept { return file_ ? file_->probe_write() : 0; }
+
 void Output::commit() {
   if (fd_ >= 0) {
     const int fd = fd_;
@@ -341,7 +359,7 @@ void Output::commit() {
   }
   if (!file_) return;
   const mode_t mode = visibility_ == Visibility::private_ ? 0600 : (0666 & ~g_umask);
-  file_->commit(target_, given_, mode, force_);
+  file_->commit(target_, mode, force_);
 }
 
 Input::Input(const std::string& source) {

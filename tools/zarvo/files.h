@@ -53,8 +53,8 @@ enum class Visibility {
 class NewFile {
  public:
   // Creates an empty file with mode 0600 in folder; stem names the hidden
-  // file where one is needed.
-  NewFile(const std::string& folder, const std::string& stem);
+  // file where one is needed, and messages about the file name it shown.
+  NewFile(const std::string& folder, const std::string& stem, const std::string& shown);
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
   ~NewFile();
@@ -64,16 +64,22 @@ class NewFile {
   bool named() const noexcept { return named_; }
 
   void write(std::span<const uint8_t> bytes);
+  // The bytes the file holds so far, whoever wrote them.
+  uint64_t size() const noexcept;
+  // Tries to add one byte at the file's end, as a write that failed would
+  // have: 0 when that works, else the errno that stops it.  Only for a file
+  // that will not be committed.
+  int probe_write() noexcept;
   // Sets the final mode, flushes, closes and gives the file the name
-  // target (shown in messages as shown).  An existing target is replaced
-  // only when replace is set.
-  void commit(const std::string& target, const std::string& shown, mode_t mode, bool replace);
+  // target.  An existing target is replaced only when replace is set.
+  void commit(const std::string& target, mode_t mode, bool replace);
 
  private:
   void remove() noexcept;
 
   std::string folder_;
   std::string stem_;
+  std::string shown_;
   std::string path_;
   int fd_ = -1;
   int slot_ = -1;
@@ -104,6 +110,12 @@ class Output {
   const std::string& path() const;
   void write(std::span<const uint8_t> bytes);
   void write(const std::string& text);
+  // The bytes written so far to a file output; 0 when streamed.
+  uint64_t size() const noexcept;
+  // NewFile::probe_write for a file output; 0 when streamed.
+  int probe_write() noexcept;
+  // The name on the command line, for messages.
+  const std::string& name() const noexcept { return given_; }
   // Moves the finished output into place.
   void commit();
 

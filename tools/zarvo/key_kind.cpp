@@ -69,6 +69,25 @@ KeyKind key_kind(const Secret& text) {
   return KeyKind::blowfish;
 }
 
+uint64_t key_bits(const Secret& text) {
+  if (!is_strict_base64(text.text())) return 0;
+  auto decoded = base64_decode(text.text());
+  if (!decoded) return 0;
+  wipe(decoded->data(), decoded->size());
+  return 8 * uint64_t{decoded->size()};
+}
+
+std::string key_size_problem(uint64_t bits) {
+  const std::string key = "a key of " + std::to_string(bits) + " bits";
+  if (bits < kMinKeyBits)
+    return key + " is too short: keys have at least " + std::to_string(kMinKeyBits) + " bits";
+  if (bits > kMaxKeyBits)
+    return key + " is longer than Blowfish uses: keys have at most " + std::to_string(kMaxKeyBits) +
+           " bits";
+  if (bits % 8 != 0) return key + " is not whole bytes: keys have a multiple of 8 bits";
+  return "";
+}
+
 std::string key_kind_description(KeyKind kind) {
   switch (kind) {
     case KeyKind::rsa_private:

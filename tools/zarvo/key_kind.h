@@ -3,6 +3,7 @@
 // and report text that is not Base64 only as "decodes to zero bytes".
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "secret.h"
@@ -21,5 +22,19 @@ KeyKind key_kind(const Secret& text);
 
 // "this is an RSA private key" and so on; empty for blowfish and not_base64.
 std::string key_kind_description(KeyKind kind);
+
+// The sizes 'zarvo key' makes.  Blowfish uses at most 576 bits of a key;
+// below 32 bits a key can be found by trying them all.  encrypt takes no
+// key below the minimum either; longer keys, made elsewhere, it takes.
+inline constexpr uint64_t kMinKeyBits = 32;
+inline constexpr uint64_t kMaxKeyBits = 576;
+
+// The bits a key text holds: 8 for each byte it decodes to, 0 for a text
+// that is not Base64.
+uint64_t key_bits(const Secret& text);
+
+// What is wrong with a key of that many bits for 'zarvo key' ("a key of
+// 24 bits is too short: keys have at least 32 bits"); empty when nothing.
+std::string key_size_problem(uint64_t bits);
 
 }  // namespace zarvo_cli

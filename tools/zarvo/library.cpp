@@ -1,5 +1,6 @@
 #include "library.h"
 
+#include <errno.h>
 #include <string.h>
 
 #include <algorithm>
@@ -7,6 +8,9 @@
 #include "zarvo.h"
 
 namespace zarvo_cli {
+
+static_assert(kFileCode == ZARVO_E_FILE);
+
 namespace {
 
 // Base64 text of n bytes.
@@ -21,6 +25,11 @@ uint32_t to_u32(uint64_t n) {
 
 void check(int error) {
   if (error != ZARVO_OK) throw LibraryError(error);
+}
+
+// For the file calls: the errno at their return goes with the code.
+void check_file_call(int error, int system_error) {
+  if (error != ZARVO_OK) throw LibraryError(error, system_error);
 }
 
 // The buffer for Zarvo_EncryptWithPublic and Zarvo_EncryptHash, sized by
@@ -42,9 +51,10 @@ RsaRoom rsa_room(std::string_view input, std::string_view key) {
 
 }  // namespace
 
-LibraryError::LibraryError(int code)
+LibraryError::LibraryError(int code, int system_error)
     : std::runtime_error("error " + std::to_string(code) + ": " + code_meaning(code)),
-      code_(code) {}
+      code_(code),
+      system_error_(system_error) {}
 
 const char* code_meaning(int code) noexcept {
   // The meanings are the comments of zarvo.h, written into these cases by
@@ -102,8 +112,9 @@ std::string hash_buffer(std::span<const uint8_t> data, Digest digest) {
 std::string hash_file(const std::string& path, Digest digest) {
   char text[kDigestTextSize] = {};
   int error = ZARVO_OK;
+  errno = 0;
   Zarvo_GetHashFromFile(path.c_str(), static_cast<int32_t>(digest), text, sizeof text, &error);
-  check(error);
+  check_file_call(error, errno);
   return text;
 }
 
@@ -147,14 +158,16 @@ void decrypt_buffer(std::span<uint8_t> data, const Secret& key) {
 
 void encrypt_file(const std::string& source, const std::string& destination, const Secret& key) {
   int error = ZARVO_OK;
+  errno = 0;
   Zarvo_EncryptFile(source.c_str(), destination.c_str(), key.c_str(), 0, &error);
-  check(error);
+  check_file_call(error, errno);
 }
 
 void decrypt_file(const std::string& source, const std::string& destination, const Secret& key) {
   int error = ZARVO_OK;
+  errno = 0;
   Zarvo_DecryptFile(source.c_str(), destination.c_str(), key.c_str(), 0, &error);
-  check(error);
+  check_file_call(error, errno);
 }
 
 KeyPair make_keys(uint32_t bits) {

@@ -14,14 +14,22 @@
 
 namespace zarvo_cli {
 
+// The code of every file failure: a file cannot be opened, read, written
+// or closed.
+inline constexpr int kFileCode = 2;
+
 // A failure the library reported through its error pointer.
 class LibraryError : public std::runtime_error {
  public:
-  explicit LibraryError(int code);
+  explicit LibraryError(int code, int system_error = 0);
   int code() const noexcept { return code_; }
+  // For a file call, the errno the system left when the call returned (0:
+  // none).  A hint only: the library does not promise to keep it.
+  int system_error() const noexcept { return system_error_; }
 
  private:
   int code_;
+  int system_error_;
 };
 
 // A code's meaning, its comment in zarvo.h ("a file cannot be opened,

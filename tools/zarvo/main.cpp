@@ -9,6 +9,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "command_names.h"
 #include "commands.h"
@@ -28,15 +29,44 @@ bool takes_keys(const std::string& name) {
   return name == "zarvo encrypt" || name == "zarvo decrypt";
 }
 
+// The long option names an application takes, with their dashes.
+std::vector<std::string> long_options(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::Option* option : app.get_options()) {
+    for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+  }
+  return names;
+}
+
+// "unknown option '--kye-file' (did you mean '--key-file'?)" for the first
+// extra argument that is a long option with a near name, so that a typing
+// slip is told as a misspelt command is.  Only the name before any '=' is
+// repeated: what follows may be a key.
+std::optional<std::string> misspelt_option(const CLI::App& app, const CLI::App& top) {
+  std::vector<std::string> names = long_options(app);
+  for (const std::string& name : long_options(top)) names.push_back(name);
+  for (const std::string& arg : top.remaining(true)) {
+    if (!arg.starts_with("--") || arg.size() < 4) continue;
+    const std::string word = arg.substr(0, arg.find('='));
+    if (auto near = zarvo_cli::closest_name(word, names))
+      return "unknown option '" + word + "' (did you mean '" + *near + "'?)";
+  }
+  return std::nullopt;
+}
+
 // Points at the help of the subcommand the command line chose, if any.
 std::string failure_message(const CLI::App* app, const CLI::Error& e) {
+  const CLI::App* top = app;
   std::string name = app->get_name();
   while (!app->get_subcommands().empty()) {
     app = app->get_subcommands().front();
     name += " " + app->get_name();
   }
   std::string what = e.what();
-  if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr && takes_keys(name))
+  const bool extras = dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr;
+  if (auto misspelt = extras ? misspelt_option(*app, *top) : std::nullopt)
+    what = *misspelt;
+  else if (extras && takes_keys(name))
     what =
         "unexpected argument, not repeated here in case it is a key: the key is never taken "
         "from the command line (use --key-file or --key-env)";
@@ -53,7 +83,13 @@ std::optional<std::string> leading_argument_problem(const CLI::App& app, int arg
     if (arg.size() > 1 && arg[0] == '-') {
       if (arg == "-h" || arg == "--help" || arg == "--version") return std::nullopt;
       if (arg == "-q" || arg == "--quiet") continue;
-      return "unknown option '" + arg.substr(0, arg.find('=')) + "'";
+      const std::string word = arg.substr(0, arg.find('='));
+      std::string message = "unknown option '" + word + "'";
+      if (word.starts_with("--")) {
+        if (auto near = zarvo_cli::closest_name(word, long_options(app)))
+          message += " (did you mean '" + *near + "'?)";
+      }
+      return message;
     }
     for (const std::string& name : zarvo_cli::command_names(app)) {
       if (name == arg) return std::nullopt;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -46,7 +47,7 @@ int terminal_width() {
 
 // The offset of the open descriptor on the given file, or -1 when none is
 // open.  Only this process's descriptors are looked at.
-off_t offset_of(dev_t device, ino_t inode, int& cached_fd) {
+off_t offset_of(dev_t device, ino_t inode, int skip, int& cached_fd) {
   auto matches = [&](int fd) {
     struct stat st {};
     return fstat(fd, &st) == 0 && st.st_dev == device && st.st_ino == inode;
@@ -59,7 +60,8 @@ off_t offset_of(dev_t device, ino_t inode, int& cached_fd) {
   while (dirent* entry = readdir(dir)) {
     char* end = nullptr;
     const long fd = strtol(entry->d_name, &end, 10);
-    if (end == entry->d_name || *end != '\0' || fd == own || fd <= STDERR_FILENO) continue;
+    if (end == entry->d_name || *end != '\0' || fd == own || fd == skip || fd <= STDERR_FILENO)
+      continue;
     if (matches(static_cast<int>(fd))) {
       cached_fd = static_cast<int>(fd);
       break;
@@ -71,86 +73,111 @@ off_t offset_of(dev_t device, ino_t inode, int& cached_fd) {
 
 }  // namespace
 
-Progress::Progress(const std::string& label, const std::string& input, bool enabled)
-    : label_(label) {
-  if (!enabled || !isatty(STDERR_FILENO)) return;
-  struct stat st {};
-  if (stat(input.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-  size_ = static_cast<uint64_t>(st.st_size);
-  if (*size_ < kThreshold) return;
-  device_ = st.st_dev;
-  inode_ = st.st_ino;
-  watcher_ = std::jthread([this](std::stop_token stop) { watch(stop); });
+Progress::Sampler Progress::counting(const std::atomic<uint64_t>& counter) {
+  return
+      [&counter]() -> std::optional<uint64_t> { return counter.load(std::memory_order_relaxed); };
 }
 
-Progress::Progress(const std::string& label, const std::atomic<uint64_t>& counter,
-                   std::optional<uint64_t> total, bool enabled)
-    : label_(label), size_(total), counter_(&counter) {
+Progress::Sampler Progress::writing(const Output& out) {
+  return [&out]() -> std::optional<uint64_t> { return out.size(); };
+}
+
+Progress::Sampler Progress::reading(const std::string& path, int skip) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return [] { return std::optional<uint64_t>(); };
+  const dev_t device = st.st_dev;
+  const ino_t inode = st.st_ino;
+  // The descriptor found last time, tried first: only the sampling thread
+  // calls the sampler.
+  auto cached = std::make_shared<int>(-1);
+  return [device, inode, skip, cached]() -> std::optional<uint64_t> {
+    const off_t offset = offset_of(device, inode, skip, *cached);
+    if (offset < 0) return std::nullopt;
+    return static_cast<uint64_t>(offset);
+  };
+}
+
+std::optional<uint64_t> Progress::regular_size(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return std::nullopt;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+Progress::Progress(const std::string& label, Sampler sampler, std::optional<uint64_t> total,
+                   bool enabled)
+    : label_(label), sampler_(std::move(sampler)), size_(total) {
   if (!enabled || !isatty(STDERR_FILENO)) return;
   if (size_ && *size_ < kThreshold) return;
+  start_ = std::chrono::steady_clock::now();
+  // A bar with a total shows at once: nothing is done yet.
+  if (size_) draw(0);
   watcher_ = std::jthread([this](std::stop_token stop) { watch(stop); });
 }
 
 Progress::~Progress() {
-  if (!watcher_.joinable()) return;
-  watcher_.request_stop();
-  watcher_.join();
+  stop();
   if (!shown_) return;
   fputs("\r\033[K", stderr);  // the bar goes when the work is done
   fflush(stderr);
 }
 
-double Progress::position(int& cached_fd) const {
-  if (counter_ != nullptr) {
-    const uint64_t done = counter_->load(std::memory_order_relaxed);
-    if (!size_ && done < kThreshold) return -1;
-    return static_cast<double>(done);
-  }
-  const off_t offset = offset_of(device_, inode_, cached_fd);
-  return offset < 0 ? -1 : static_cast<double>(offset);
+void Progress::stop() {
+  if (!watcher_.joinable()) return;
+  watcher_.request_stop();
+  watcher_.join();
+}
+
+void Progress::finish() {
+  if (!watcher_.joinable()) return;
+  stop();
+  std::optional<uint64_t> done = sampler_();
+  if (!done && size_) done = size_;
+  if (!done || (!size_ && *done < kThreshold)) return;
+  draw(static_cast<double>(*done));
 }
 
 void Progress::watch(const std::stop_token& stop) {
-  using clock = std::chrono::steady_clock;
-  const auto start = clock::now();
   std::mutex mutex;
   std::condition_variable_any wake;
-  int fd = -1;
   std::unique_lock lock(mutex);
   while (!stop.stop_requested()) {
     wake.wait_for(lock, stop, std::chrono::milliseconds(250), [] { return false; });
     if (stop.stop_requested()) break;
-    const double done = position(fd);
-    if (done < 0) continue;
-    const double seconds = std::chrono::duration<double>(clock::now() - start).count();
-    const double rate = seconds > 0 ? done / seconds : 0;
-    std::string line;
-    if (size_) {
-      const double total = static_cast<double>(*size_);
-      const double fraction = total > 0 ? (done > total ? 1.0 : done / total) : 1.0;
-      std::string tail =
-          "  " + human_bytes(done) + " / " + human_bytes(total) + "  " + human_bytes(rate) + "/s";
-      tail +=
-          "  " + (rate > 0 ? clock_text((total - done) / rate) : std::string("--:--")) + " left";
-      char percent[8];
-      snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(fraction * 100));
-      const int room = terminal_width() - 1 - static_cast<int>(label_.size() + tail.size()) - 9;
-      std::string bar;
-      if (room >= 10) {
-        const int width = room > 40 ? 40 : room;
-        const int filled = static_cast<int>(fraction * width);
-        bar = " [" + std::string(static_cast<std::size_t>(filled), '#') +
-              std::string(static_cast<std::size_t>(width - filled), '.') + "]";
-      }
-      line = label_ + " " + percent + bar + tail;
-    } else {
-      // A pipe: no total, so no bar and no time left.
-      line = label_ + "  " + human_bytes(done) + "  " + human_bytes(rate) + "/s";
-    }
-    fprintf(stderr, "\r\033[K%s", line.c_str());
-    fflush(stderr);
-    shown_ = true;
+    const std::optional<uint64_t> done = sampler_();
+    if (!done || (!size_ && *done < kThreshold)) continue;
+    draw(static_cast<double>(*done));
   }
+}
+
+void Progress::draw(double done) {
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  const double rate = seconds > 0 ? done / seconds : 0;
+  std::string line;
+  if (size_) {
+    const double total = static_cast<double>(*size_);
+    const double fraction = total > 0 ? (done > total ? 1.0 : done / total) : 1.0;
+    std::string tail =
+        "  " + human_bytes(done) + " / " + human_bytes(total) + "  " + human_bytes(rate) + "/s";
+    tail += "  " + (rate > 0 ? clock_text((total - done) / rate) : std::string("--:--")) + " left";
+    char percent[8];
+    snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(fraction * 100));
+    const int room = terminal_width() - 1 - static_cast<int>(label_.size() + tail.size()) - 9;
+    std::string bar;
+    if (room >= 10) {
+      const int width = room > 40 ? 40 : room;
+      const int filled = static_cast<int>(fraction * width);
+      bar = " [" + std::string(static_cast<std::size_t>(filled), '#') +
+            std::string(static_cast<std::size_t>(width - filled), '.') + "]";
+    }
+    line = label_ + " " + percent + bar + tail;
+  } else {
+    // A pipe: no total, so no bar and no time left.
+    line = label_ + "  " + human_bytes(done) + "  " + human_bytes(rate) + "/s";
+  }
+  fprintf(stderr, "\r\033[K%s", line.c_str());
+  fflush(stderr);
+  shown_ = true;
 }
 
 }  // namespace zarvo_cli

@@ -2,6 +2,7 @@
 written where it is when it is a device or a pipe, and never the source."""
 
 import contextlib
+import hashlib
 import os
 import stat
 import tempfile
@@ -235,6 +236,130 @@ class PermissionTest(FolderTest):
             zarvo.encrypt_file(source, self.path("out"), self.key)
         self.assertEqual(caught.exception.filename, source)
         self.assertEqual(self.names(), ["plain"])
+
+
+class SignedFileTest(FolderTest):
+    """encrypt_file(..., sign_with=) and decrypt_file(..., verify_with=):
+    encrypt, then sign; verify, then decrypt."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.pair = zarvo.make_keys(1024)
+        cls.other = zarvo.make_keys(1024)
+
+    def setUp(self):
+        super().setUp()
+        self.data = os.urandom(70001)
+        self.write("report", self.data)
+        zarvo.encrypt_file(self.path("report"), self.path("report.zv"), self.key,
+                           sign_with=self.pair.private)
+
+    def test_the_signature_signs_the_sha1_of_the_encrypted_file(self):
+        self.assertEqual(self.names(), ["report", "report.zv", "report.zv.sig"])
+        text = self.read("report.zv.sig")
+        self.assertTrue(text.endswith(b"\n"))
+        recovered = zarvo.decrypt_hash(text.decode(), self.pair.public)
+        digest = hashlib.sha1(self.read("report.zv")).digest()
+        self.assertEqual(zarvo.b64decode(recovered), digest)
+        zarvo.decrypt_file(self.path("report.zv"), self.path("out"), self.key,
+                           verify_with=self.pair.public)
+        self.assertEqual(self.read("out"), self.data)
+
+    def test_a_signature_file_named_either_way(self):
+        zarvo.encrypt_file(self.path("report"), self.path("b.zv"), self.key,
+                           sign_with=self.pair.private, signature=self.path("b.signature"))
+        zarvo.decrypt_file(self.path("b.zv"), self.path("b.out"), self.key,
+                           verify_with=self.pair.public, signature=self.path("b.signature"))
+        self.assertEqual(self.read("b.out"), self.data)
+        self.assertNotIn("b.zv.sig", self.names())
+        with self.assertRaises(ValueError):
+            zarvo.encrypt_file(self.path("report"), self.path("c.zv"), self.key,
+                               signature=self.path("c.sig"))
+
+    def test_what_does_not_match_is_refused_and_leaves_no_output(self):
+        encrypted = self.read("report.zv")
+        changed = bytearray(encrypted)
+        changed[100] ^= 0x80
+        zarvo.encrypt_file(self.path("report"), self.path("again.zv"), self.key,
+                           sign_with=self.pair.private)
+        self.write("other", b"other")
+        zarvo.encrypt_file(self.path("other"), self.path("other.zv"), self.key,
+                           sign_with=self.pair.private)
+        cases = [
+            ("cut at a block", encrypted[:-9] + encrypted[-1:], None, self.pair.public),
+            ("cut anywhere", encrypted[:-5], None, self.pair.public),
+            ("a changed byte", bytes(changed), None, self.pair.public),
+            ("another file's signature", encrypted, "other.zv.sig", self.pair.public),
+            ("another public key", encrypted, None, self.other.public),
+        ]
+        before = self.names()
+        for label, content, signature, public in cases:
+            for existing in (None, b"previous contents"):
+                with self.subTest(label, existing=existing):
+                    self.write("suspect.zv", content)
+                    self.write("suspect.zv.sig", self.read("report.zv.sig"))
+                    if existing is not None:
+                        self.write("out", existing)
+                    with self.assertRaises(zarvo.ZarvoSignatureError) as caught:
+                        zarvo.decrypt_file(
+                            self.path("suspect.zv"), self.path("out"), self.key,
+                            verify_with=public,
+                            signature=None if signature is None else self.path(signature))
+                    self.assertIsInstance(caught.exception, ValueError)
+                    self.assertEqual(caught.exception.filename, self.path("suspect.zv"))
+                    if existing is None:
+                        self.assertFalse(os.path.exists(self.path("out")))
+                    else:
+                        self.assertEqual(self.read("out"), existing)
+                        os.unlink(self.path("out"))
+                    os.unlink(self.path("suspect.zv"))
+                    os.unlink(self.path("suspect.zv.sig"))
+                    self.assertEqual(self.names(), before)
+
+    def test_a_missing_signature_is_a_missing_file(self):
+        os.unlink(self.path("report.zv.sig"))
+        with self.assertRaises(FileNotFoundError) as caught:
+            zarvo.decrypt_file(self.path("report.zv"), self.path("out"), self.key,
+                               verify_with=self.pair.public)
+        self.assertEqual(caught.exception.filename, self.path("report.zv.sig"))
+        self.assertFalse(os.path.exists(self.path("out")))
+
+    def test_a_source_changed_while_it_is_decrypted_is_refused(self):
+        real = zarvo._call
+
+        def call(name, *arguments):
+            result = real(name, *arguments)
+            if name == "Zarvo_DecryptFile":
+                # Written to after the check, as another process might.
+                with open(self.path("report.zv"), "r+b") as f:
+                    f.seek(8)
+                    f.write(b"\xff")
+            return result
+
+        with mock.patch.object(zarvo, "_call", call):
+            with self.assertRaises(zarvo.ZarvoSignatureError) as caught:
+                zarvo.decrypt_file(self.path("report.zv"), self.path("out"), self.key,
+                                   verify_with=self.pair.public)
+        self.assertIn("changed while it was being decrypted", str(caught.exception))
+        self.assertFalse(os.path.exists(self.path("out")))
+
+    def test_signing_needs_a_regular_destination_and_verifying_a_regular_source(self):
+        with self.assertRaises(zarvo.ZarvoFileError):
+            zarvo.encrypt_file(self.path("report"), os.devnull, self.key,
+                               sign_with=self.pair.private, signature=self.path("null.sig"))
+        os.mkfifo(self.path("fifo"))
+        with self.assertRaises(zarvo.ZarvoFileError):
+            zarvo.decrypt_file(self.path("fifo"), self.path("out"), self.key,
+                               verify_with=self.pair.public, signature=self.path("report.zv.sig"))
+        self.assertEqual(self.names(), ["fifo", "report", "report.zv", "report.zv.sig"])
+
+    def test_the_signature_error_survives_pickling(self):
+        import pickle
+
+        error = zarvo.ZarvoSignatureError("a.zv", "a.zv.sig", "does not match")
+        again = pickle.loads(pickle.dumps(error))
+        self.assertEqual((again.filename, again.signature, again.code, str(again)),
+                         (error.filename, error.signature, 103, str(error)))
 
 
 if __name__ == "__main__":

@@ -18,7 +18,8 @@ from __future__ import annotations
 
 import ctypes
 import os
-from typing import Any, NamedTuple, Optional, Tuple, Union, cast
+import stat
+from typing import Any, Callable, List, NamedTuple, Optional, Tuple, Union, cast
 
 from . import _files, _loader
 from ._errors import (
@@ -28,8 +29,10 @@ from ._errors import (
     ZarvoFileNotFoundError,
     ZarvoIsADirectoryError,
     ZarvoPermissionError,
+    ZarvoSignatureError,
     ZarvoValueError,
     error_for,
+    file_error,
 )
 from ._version import __version__
 
@@ -43,6 +46,7 @@ __all__ = [
     "ZarvoFileNotFoundError",
     "ZarvoIsADirectoryError",
     "ZarvoPermissionError",
+    "ZarvoSignatureError",
     "ZarvoValueError",
     "__version__",
     "b64decode",
@@ -73,6 +77,7 @@ for _kind in (
     ZarvoFileNotFoundError,
     ZarvoIsADirectoryError,
     ZarvoPermissionError,
+    ZarvoSignatureError,
     ZarvoValueError,
 ):
     _kind.__module__ = __name__
@@ -303,7 +308,15 @@ def decrypt_buffer_plain(data: Data, key: Union[str, Data]) -> bytes:
     return _in_place("Zarvo_DecryptBufferPlain", data, _plain_key(key))
 
 
-def _file_call(name: str, source: Path, destination: Path, key: Text, decrypting: bool) -> None:
+def _file_call(
+    name: str,
+    source: Path,
+    destination: Path,
+    key: Text,
+    decrypting: bool,
+    before_replace: Optional[Callable[[bytes], None]] = None,
+    regular_only: Optional[str] = None,
+) -> None:
     src = _path(source)
     dst = _path(destination)
     key_text = _text(key, "key")
@@ -315,11 +328,23 @@ def _file_call(name: str, source: Path, destination: Path, key: Text, decrypting
             if failure.code != 2:
                 raise
             raise _files.diagnose(src, dst, name, decrypting) from None
+        if before_replace is not None:
+            before_replace(target)
 
-    _files.write_atomically(src, dst, name, run)
+    _files.write_atomically(src, dst, name, run, regular_only)
 
 
-def encrypt_file(source: Path, destination: Path, key: Text) -> None:
+def _signature_path(path: bytes, signature: Optional[Path]) -> bytes:
+    return _path(signature) if signature is not None else path + b".sig"
+
+
+def encrypt_file(
+    source: Path,
+    destination: Path,
+    key: Text,
+    sign_with: Optional[Text] = None,
+    signature: Optional[Path] = None,
+) -> None:
     """Encrypts the file ``source`` into ``destination`` under a key text.
 
     The output appears complete or not at all (see the binding's notes on
@@ -327,15 +352,117 @@ def encrypt_file(source: Path, destination: Path, key: Text) -> None:
     is missing raises ZarvoFileNotFoundError, one that cannot be read and a
     destination that cannot be written ZarvoFileError naming it; the same
     file as source and destination is refused before anything is touched.
+
+    With ``sign_with`` (an RSA private key text) the encrypted file is also
+    signed: ``signature`` (default ``destination + ".sig"``) receives the
+    signature text that :func:`encrypt_hash` makes of the SHA-1 digest of
+    the whole encrypted file, one line, as ``zarvo encrypt --sign`` writes
+    it.  The destination must then be a regular file (or a new name).
     """
-    _file_call("Zarvo_EncryptFile", source, destination, key, False)
+    if sign_with is None:
+        if signature is not None:
+            raise ValueError("signature names the signature file of sign_with")
+        _file_call("Zarvo_EncryptFile", source, destination, key, False)
+        return
+    private_key = _text(sign_with, "sign_with")
+    src = _path(source)
+    dst = _path(destination)
+    sig = _signature_path(dst, signature)
+    if sig in (src, dst):
+        raise ValueError("the signature needs a file of its own")
+    line: List[bytes] = []
+
+    def sign(encrypted: bytes) -> None:
+        # Read back from the temporary file before it takes the
+        # destination's place.
+        line.append(encrypt_hash(hash_file(encrypted), private_key).encode("ascii") + b"\n")
+
+    _file_call(
+        "Zarvo_EncryptFile",
+        src,
+        dst,
+        key,
+        False,
+        sign,
+        "sign_with needs a regular file as destination: it is read back to be signed",
+    )
+    try:
+        _files.write_text_atomically(sig, line[0], "Zarvo_EncryptHash")
+    except BaseException:
+        # An encrypted file without its signature would be refused by
+        # decrypt_file(..., verify_with=): neither stays.
+        _files.remove(dst)
+        raise
 
 
-def decrypt_file(source: Path, destination: Path, key: Text) -> None:
+def decrypt_file(
+    source: Path,
+    destination: Path,
+    key: Text,
+    verify_with: Optional[Text] = None,
+    signature: Optional[Path] = None,
+) -> None:
     """Decrypts a file that :func:`encrypt_file` made, with the same rules
     for the destination.  A source whose length or final byte cannot come
-    from the encrypted-file format raises ZarvoFileError naming it."""
-    _file_call("Zarvo_DecryptFile", source, destination, key, True)
+    from the encrypted-file format raises ZarvoFileError naming it.
+
+    With ``verify_with`` (an RSA public key text) the source is first
+    checked against its signature, ``signature`` (default ``source +
+    ".sig"``), as :func:`encrypt_file` with ``sign_with`` writes it.  A
+    source that does not match (changed, cut short, another file's
+    signature, another key's) raises ZarvoSignatureError, a missing
+    signature ZarvoFileNotFoundError, before the destination is touched;
+    a source written to while it is decrypted raises ZarvoSignatureError
+    too, and the destination stays as it was.
+    """
+    if verify_with is None:
+        if signature is not None:
+            raise ValueError("signature names the signature file of verify_with")
+        _file_call("Zarvo_DecryptFile", source, destination, key, True)
+        return
+    public_key = _text(verify_with, "verify_with")
+    src = _path(source)
+    sig = _signature_path(src, signature)
+    function = "Zarvo_DecryptFile"
+    before = _files.check_source(src, function)
+    if not stat.S_ISREG(before.st_mode):
+        raise ZarvoFileError(
+            src,
+            "verify_with needs a regular file as source: it is read twice",
+            function=function,
+        )
+    try:
+        with open(sig, "rb") as f:
+            signature_text = f.read(1 << 16).strip()
+    except OSError as failure:
+        raise file_error(sig, failure.errno, failure.strerror, function) from None
+    try:
+        recovered = decrypt_hash(signature_text, public_key)
+    except (ZarvoError, ValueError):
+        raise ZarvoSignatureError(
+            src,
+            sig,
+            "the signature was not made with the private key of verify_with",
+            "Zarvo_DecryptHash",
+        ) from None
+    digest = hash_file(src)
+    if recovered != digest:
+        raise ZarvoSignatureError(
+            src,
+            sig,
+            "does not match its signature (the file was changed, or the signature "
+            "is of another file)",
+            function,
+        )
+
+    def unchanged(_: bytes) -> None:
+        # Written to since the check: its times show it, or what it holds
+        # now does (the times of some file systems move only every few
+        # milliseconds).
+        if not _files.same_file(before, os.stat(src)) or hash_file(src) != digest:
+            raise ZarvoSignatureError(src, sig, "changed while it was being decrypted", function)
+
+    _file_call("Zarvo_DecryptFile", src, destination, key, True, unchanged)
 
 
 # --- RSA ---------------------------------------------------------------------

@@ -11,7 +11,8 @@ way they catch Python's own failures:
   :class:`PermissionError`, :class:`ZarvoIsADirectoryError` an
   :class:`IsADirectoryError`;
 - :class:`ZarvoValueError` is a :class:`ValueError`: a key, record, text or
-  size the library does not accept.
+  size the library does not accept; :class:`ZarvoSignatureError`, one of
+  them, is a file that does not match its signature.
 """
 
 from __future__ import annotations
@@ -38,6 +39,7 @@ CODES: Dict[int, str] = {
 }
 
 FILE_CODE = 2
+SIGNATURE_CODE = 103
 
 # Codes that say an argument's value is unusable: a size out of range, a key
 # or text that is not Base64, a key the cipher refuses, a record that does
@@ -74,6 +76,33 @@ class ZarvoError(Exception):
 
 class ZarvoValueError(ZarvoError, ValueError):
     """A key, record, text or size that the library does not accept."""
+
+
+class ZarvoSignatureError(ZarvoValueError):
+    """A file that does not match its signature: changed, cut short, signed
+    by another key, or the signature of another file.  ``filename`` is the
+    file checked, ``signature`` the signature file, ``reason`` what was
+    found.  ``code`` is 103, the library's code for a signature that does
+    not come out under the public key."""
+
+    filename: str
+    signature: str
+    reason: str
+
+    def __init__(
+        self, path: "StrPath", signature: "StrPath", reason: str, function: Optional[str] = None
+    ) -> None:
+        self.filename = _shown(path)
+        self.signature = _shown(signature)
+        self.reason = reason
+        super().__init__(SIGNATURE_CODE, function)
+        self.args = (str(self),)
+
+    def __str__(self) -> str:
+        return f"{self._prefix()}{self.filename!r}: {self.reason} ({self.signature!r})"
+
+    def __reduce__(self) -> Tuple[Any, ...]:
+        return (type(self), (self.filename, self.signature, self.reason, self.function))
 
 
 class ZarvoFileError(ZarvoError, OSError):

@@ -59,9 +59,13 @@ def write_atomically(
     destination: bytes,
     function: str,
     run: Callable[[bytes], None],
+    regular_only: Optional[str] = None,
 ) -> None:
     """Calls ``run(path)`` with the path the library is to write, so that
-    ``destination`` is either the complete output or unchanged."""
+    ``destination`` is either the complete output or unchanged.  With
+    ``regular_only`` (the reason), a destination that is not a regular file
+    or a new name is refused: the output must be a file that can be read
+    back before it takes the destination's place."""
     source_status = check_source(source, function)
     target = os.path.realpath(destination) if os.path.islink(destination) else destination
     try:
@@ -86,6 +90,8 @@ def write_atomically(
         mode = target_status.st_mode
         if stat.S_ISDIR(mode):
             raise file_error(destination, errno.EISDIR, function=function)
+        if regular_only is not None and not stat.S_ISREG(mode):
+            raise ZarvoFileError(destination, regular_only, function=function)
         if not stat.S_ISREG(mode):
             run(target)  # a device, FIFO or socket: write it where it is
             return
@@ -106,17 +112,55 @@ def write_atomically(
             os.chmod(temporary, stat.S_IMODE(target_status.st_mode))
         os.replace(temporary, target)
     except ZarvoError:
-        _remove(temporary)
+        remove(temporary)
         raise
     except OSError as failure:
-        _remove(temporary)
+        remove(temporary)
         raise file_error(destination, failure.errno, failure.strerror, function) from None
     except BaseException:
-        _remove(temporary)
+        remove(temporary)
         raise
 
 
-def _remove(path: bytes) -> None:
+def write_text_atomically(path: bytes, text: bytes, function: str) -> None:
+    """Writes a new or replaced regular file ``path`` holding ``text``, mode
+    0666 less the umask, through a temporary file in its folder."""
+    target = os.path.realpath(path) if os.path.islink(path) else path
+    folder, name = os.path.split(target)
+    try:
+        handle, temporary = tempfile.mkstemp(
+            prefix=b"." + name + b".", suffix=b".tmp", dir=folder or b"."
+        )
+    except OSError as failure:
+        raise file_error(path, failure.errno, failure.strerror, function) from None
+    try:
+        with os.fdopen(handle, "wb") as f:
+            f.write(text)
+        umask = os.umask(0)
+        os.umask(umask)
+        os.chmod(temporary, 0o666 & ~umask)
+        os.replace(temporary, target)
+    except OSError as failure:
+        remove(temporary)
+        raise file_error(path, failure.errno, failure.strerror, function) from None
+    except BaseException:
+        remove(temporary)
+        raise
+
+
+def same_file(a: os.stat_result, b: os.stat_result) -> bool:
+    """True when nothing has written to or replaced the file between two
+    looks at it."""
+    return (a.st_dev, a.st_ino, a.st_size, a.st_mtime_ns, a.st_ctime_ns) == (
+        b.st_dev,
+        b.st_ino,
+        b.st_size,
+        b.st_mtime_ns,
+        b.st_ctime_ns,
+    )
+
+
+def remove(path: bytes) -> None:
     try:
         os.unlink(path)
     except OSError:
