@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `cmake --install` into a temporary prefix puts the header, the library
-# with its SONAME links, the CMake package, zarvo.pc, the tool and its man
-# page in place; a program outside the tree then builds against that
+# with its SONAME links, the CMake package, zarvo.pc, the tool with its man
+# page and completion scripts, and the Python package in place; a program outside the tree then builds against that
 # install both through find_package(Zarvo) and through pkg-config, and runs.
 set -euo pipefail
 build="$ZARVO_BINARY_DIR"
@@ -42,6 +42,20 @@ if [ "$tools" = ON ]; then
     warnings=$(groff -man -Tutf8 -ww -z "$prefix/share/man/man1/zarvo.1" 2>&1)
     [ -z "$warnings" ] || fail "man page: $warnings"
   fi
+  check_file share/bash-completion/completions/zarvo
+  check_file share/zsh/site-functions/_zarvo
+  check_file share/fish/vendor_completions.d/zarvo.fish
+  grep -q 'complete .*zarvo' "$prefix/share/bash-completion/completions/zarvo" ||
+    fail "the bash completion script registers nothing for zarvo"
+fi
+
+# The Python package, with the file that tells it where the library is.
+if [ -n "$(cache _Python3_EXECUTABLE)" ]; then
+  package=$(find "$prefix/lib" -path '*-packages/zarvo' -type d)
+  [ -n "$package" ] || fail "no Python package installed"
+  for f in __init__.py _location.py py.typed; do
+    [ -f "$package/$f" ] || fail "not installed: ${package#"$prefix/"}/$f"
+  done
 fi
 
 expected="version 00010001
