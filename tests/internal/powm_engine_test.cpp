@@ -29,8 +29,8 @@ using Limbs = std::vector<mp_limb_t>;
 
 using Forced = powm::ForcedPath;
 
-using zarvo_test::limbs;
 using zarvo_test::bitcnt;
+using zarvo_test::limbs;
 using zarvo_test::Mpz;
 
 std::string hex(const Limbs& x) {
