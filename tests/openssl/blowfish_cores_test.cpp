@@ -12,44 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "base/cpu_features.h"
-#include "cryptolib/blowfish/blowfish_paths.h"
-#include "cryptolib/blowfish/blowfish_tables.h"
+#include "support/blowfish_cores.h"
 
 namespace {
 
-using zarvo::blowfish::Core;
-
-std::vector<const Core*> runnable_cores() {
-  std::vector<const Core*> cores = {&zarvo::blowfish::kPortableCore};
-#if defined(__x86_64__) || defined(__i386__)
-  if (zarvo::cpu::has_bmi1()) cores.push_back(&zarvo::blowfish::kBmiCore);
-#endif
-  return cores;
-}
-
-struct Schedule {
-  uint32_t p[18];
-  uint32_t s[1024];
-};
-
-Schedule schedule_of(const Core& core, const std::vector<uint8_t>& key) {
-  Schedule k;
-  std::memcpy(k.s, zarvo::blowfish::kInitialS, sizeof k.s);
-  std::size_t at = 0;
-  for (auto& word : k.p) {
-    uint32_t w = 0;
-    for (int j = 0; j < 4; ++j, at = (at + 1) % key.size()) w = w << 8 | key[at];
-    word = w;
-  }
-  for (std::size_t i = 0; i < 18; ++i) k.p[i] ^= zarvo::blowfish::kInitialP[i];
-  core.expand(k.p, k.s);
-  return k;
-}
+using zarvo_test::blowfish_cores::Core;
+using zarvo_test::blowfish_cores::runnable;
+using zarvo_test::blowfish_cores::Schedule;
+using zarvo_test::blowfish_cores::schedule_of;
 
 TEST(BlowfishCores, MatchOpenssl) {
   std::mt19937 rng(11);
-  const auto cores = runnable_cores();
+  const auto cores = runnable();
   EXPECT_EQ(&zarvo::blowfish::core(), cores.back());
   for (const Core* core : cores) {
     SCOPED_TRACE(core->name);
