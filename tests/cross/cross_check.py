@@ -19,7 +19,7 @@ import shlex
 import subprocess
 import sys
 
-BITS = 1024  # the 32-bit DLL makes its keys with GMP's generic code
+BITS = 2048  # the size callers use, where every engine path is in play
 
 
 def fail(message):
