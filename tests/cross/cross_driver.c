@@ -106,7 +106,7 @@ static void run(char* at) {
     uint32_t bits = (uint32_t)strtoul(next(&at), NULL, 10);
     snprintf(out_a, kText, "%s", next(&at));
     (command[0] == 's' ? Zarvo_EncryptHash : Zarvo_EncryptWithPublic)(out_a, kText, key, 0, bits,
-                                                                       &error);
+                                                                      &error);
     if (error == ZARVO_OK) printf("OK %s", out_a);
   } else if (strcmp(command, "decpriv") == 0 || strcmp(command, "recover") == 0) {
     char* key = next(&at);
