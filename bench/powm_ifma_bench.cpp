@@ -42,7 +42,7 @@ Limbs random_limbs(gmp_randstate_t state, std::size_t n) {
 Operands operands(std::size_t n) {
   gmp_randstate_t state;
   gmp_randinit_default(state);
-  gmp_randseed_ui(state, n);
+  gmp_randseed_ui(state, static_cast<unsigned long>(n));
   Operands x{n, {}, {}, {}};
   for (int h = 0; h < 2; ++h) {
     x.m[h] = random_limbs(state, n);

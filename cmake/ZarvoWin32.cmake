@@ -1,4 +1,5 @@
-# Zarvo.dll: the 32-bit Windows form of the library target `zarvo`.
+# Zarvo.dll: the Windows form of the library target `zarvo`, for 32-bit
+# (PE32, i686) or 64-bit (PE32+, x86-64) processes by the toolchain file.
 #
 #  - named Zarvo.dll, with the import library libzarvo.dll.a;
 #  - exports exactly the names of src/zarvo.def (undecorated cdecl);
@@ -39,6 +40,11 @@ install(FILES src/zarvo.def DESTINATION lib RENAME Zarvo.def)
 # CTest; see cmake/zarvo-wine.in).
 if(CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX)
   set(ZARVO_WINEPREFIX "${PROJECT_BINARY_DIR}/wineprefix")
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(ZARVO_WINEARCH win64)
+  else()
+    set(ZARVO_WINEARCH win32)
+  endif()
   configure_file("${PROJECT_SOURCE_DIR}/cmake/zarvo-wine.in" "${PROJECT_BINARY_DIR}/zarvo-wine"
     @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
     WORLD_READ WORLD_EXECUTE)

@@ -16,6 +16,7 @@ namespace zarvo_test::ifma_cases {
 
 using Limbs = std::vector<std::uint64_t>;
 
+using zarvo_test::bitcnt;
 using zarvo_test::Mpz;
 using Random = zarvo_test::GmpRandom;
 
@@ -48,11 +49,11 @@ inline Operands make(const Case& c, std::size_t n, Random& random) {
   switch (c.modulus) {
     case Modulus::kFull:  // top bit set
       random.bits(m, bits);
-      mpz_setbit(m.get(), bits - 1);
+      mpz_setbit(m.get(), bitcnt(bits - 1));
       break;
     case Modulus::kTopLimbZero:  // a limb short, or a bit short for n = 1
       random.bits(m, n == 1 ? 63 : bits - 64);
-      mpz_setbit(m.get(), n == 1 ? 62 : bits - 65);
+      mpz_setbit(m.get(), bitcnt(n == 1 ? 62 : bits - 65));
       break;
     case Modulus::kSmall:  // a few bits only, whatever n is
       random.bits(m, 20);
@@ -63,7 +64,7 @@ inline Operands make(const Case& c, std::size_t n, Random& random) {
       break;
     case Modulus::kAllOnes:
       mpz_set_ui(m.get(), 1);
-      mpz_mul_2exp(m.get(), m.get(), bits);
+      mpz_mul_2exp(m.get(), m.get(), bitcnt(bits));
       mpz_sub_ui(m.get(), m.get(), 1);
       break;
   }
@@ -92,7 +93,7 @@ inline Operands make(const Case& c, std::size_t n, Random& random) {
       break;
     case Exponent::kAllOnes:
       mpz_set_ui(e.get(), 1);
-      mpz_mul_2exp(e.get(), e.get(), bits);
+      mpz_mul_2exp(e.get(), e.get(), bitcnt(bits));
       mpz_sub_ui(e.get(), e.get(), 1);
       break;
     case Exponent::kHighLimbsZero:

@@ -29,6 +29,7 @@ using Limbs = std::vector<mp_limb_t>;
 
 using Forced = powm::ForcedPath;
 
+using zarvo_test::bitcnt;
 using zarvo_test::limbs;
 using zarvo_test::Mpz;
 
@@ -118,7 +119,7 @@ std::vector<Case> cases_at(std::size_t n, Random& rnd) {
   Mpz zero, one, m_minus_1, all_ones;
   mpz_set_ui(one.get(), 1);
   mpz_sub_ui(m_minus_1.get(), m.get(), 1);
-  mpz_setbit(all_ones.get(), n * GMP_NUMB_BITS);
+  mpz_setbit(all_ones.get(), bitcnt(n * GMP_NUMB_BITS));
   mpz_sub_ui(all_ones.get(), all_ones.get(), 1);
   add("base 0", zero, e, m);
   add("base 1", one, e, m);
@@ -140,7 +141,7 @@ std::vector<Case> cases_at(std::size_t n, Random& rnd) {
   rnd.below(b, all_ones);
   add("modulus all ones", b, e, all_ones);
   Mpz low;
-  mpz_setbit(low.get(), (n - 1) * GMP_NUMB_BITS);
+  mpz_setbit(low.get(), bitcnt((n - 1) * GMP_NUMB_BITS));
   mpz_add_ui(low.get(), low.get(), n == 1 ? 2 : 1);
   rnd.below(b, low);
   add("modulus 2^(64(n-1)) + 1", b, e, low);

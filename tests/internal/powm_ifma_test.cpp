@@ -142,9 +142,9 @@ TEST_P(PowmIfma, MatchesGmpForModuliNextToEveryPowerOfTwo) {
       if (scalar() && n > 2 && !sampled(k, n)) continue;
       SCOPED_TRACE("n = " + std::to_string(n) + ", k = " + std::to_string(k));
       Mpz above, below;
-      mpz_setbit(above.get(), k);
+      mpz_setbit(above.get(), bitcnt(k));
       mpz_add_ui(above.get(), above.get(), 1);
-      mpz_setbit(below.get(), k);
+      mpz_setbit(below.get(), bitcnt(k));
       mpz_sub_ui(below.get(), below.get(), 1);
       Operands x0{{}, {}, limbs(above, n)}, x1{{}, {}, limbs(below, n)};
       for (Operands* x : {&x0, &x1}) {

@@ -12,83 +12,31 @@
 #include <string>
 #include <vector>
 
-#include "base/cpu_features.h"
-#include "cryptolib/blowfish/blowfish_paths.h"
-#include "cryptolib/blowfish/blowfish_tables.h"
+#include "support/blowfish_cores.h"
 
 namespace {
 
-using zarvo::blowfish::Core;
-
-std::vector<const Core*> runnable_cores() {
-  std::vector<const Core*> cores = {&zarvo::blowfish::kPortableCore};
-#if defined(__x86_64__) || defined(__i386__)
-  if (zarvo::cpu::has_bmi1()) cores.push_back(&zarvo::blowfish::kBmiCore);
-#endif
-  return cores;
-}
-
-struct Schedule {
-  uint32_t p[18];
-  uint32_t s[1024];
-};
-
-Schedule schedule_of(const Core& core, const std::vector<uint8_t>& key) {
-  Schedule k;
-  std::memcpy(k.s, zarvo::blowfish::kInitialS, sizeof k.s);
-  std::size_t at = 0;
-  for (auto& word : k.p) {
-    uint32_t w = 0;
-    for (int j = 0; j < 4; ++j, at = (at + 1) % key.size()) w = w << 8 | key[at];
-    word = w;
-  }
-  for (std::size_t i = 0; i < 18; ++i) k.p[i] ^= zarvo::blowfish::kInitialP[i];
-  core.expand(k.p, k.s);
-  return k;
-}
+using namespace zarvo_test::blowfish_cores;
 
 TEST(BlowfishCores, MatchOpenssl) {
   std::mt19937 rng(11);
-  const auto cores = runnable_cores();
-  EXPECT_EQ(&zarvo::blowfish::core(), cores.back());
-  for (const Core* core : cores) {
-    SCOPED_TRACE(core->name);
-    for (const std::size_t key_bytes : {1u, 7u, 16u, 56u, 72u}) {
-      SCOPED_TRACE(std::to_string(key_bytes) + "-byte key");
-      std::vector<uint8_t> key(key_bytes);
-      for (auto& b : key) b = static_cast<uint8_t>(rng());
-      const Schedule k = schedule_of(*core, key);
-      BF_KEY ref;
-      BF_set_key(&ref, static_cast<int>(key.size()), key.data());
-      EXPECT_EQ(std::memcmp(k.p, ref.P, sizeof k.p), 0);
-      EXPECT_EQ(std::memcmp(k.s, ref.S, sizeof k.s), 0);
-
-      // Runs of 0 to 25 blocks: none, fewer than one lane group, groups and
-      // leftovers; the chain goes on from one call to the next.
-      uint32_t enc_iv[2] = {0, 0};
-      uint32_t dec_iv[2] = {0, 0};
-      unsigned char ref_enc_iv[8] = {};
-      unsigned char ref_dec_iv[8] = {};
-      for (std::size_t blocks = 0; blocks <= 25; ++blocks) {
-        SCOPED_TRACE(std::to_string(blocks) + " blocks");
-        std::vector<uint8_t> plain(8 * blocks);
-        for (auto& b : plain) b = static_cast<uint8_t>(rng());
-        std::vector<uint8_t> ours = plain;
-        std::vector<uint8_t> theirs(plain.size());
-        core->cbc_encrypt(k.p, k.s, ours.data(), blocks, enc_iv);
-        if (blocks > 0)
-          BF_cbc_encrypt(plain.data(), theirs.data(), static_cast<long>(plain.size()), &ref,
-                         ref_enc_iv, BF_ENCRYPT);
-        EXPECT_EQ(ours, theirs);
-        core->cbc_decrypt(k.p, k.s, ours.data(), blocks, dec_iv);
-        EXPECT_EQ(ours, plain);
-        if (blocks > 0)
-          BF_cbc_encrypt(theirs.data(), theirs.data(), static_cast<long>(theirs.size()), &ref,
-                         ref_dec_iv, BF_DECRYPT);
-        EXPECT_EQ(theirs, plain);
-      }
-    }
-  }
+  const auto check = [&](const Core& core, const std::vector<uint8_t>& key, const Schedule& k) {
+    BF_KEY ref;
+    BF_set_key(&ref, static_cast<int>(key.size()), key.data());
+    EXPECT_EQ(std::memcmp(k.p, ref.P, sizeof k.p), 0);
+    EXPECT_EQ(std::memcmp(k.s, ref.S, sizeof k.s), 0);
+    unsigned char enc_iv[8] = {};
+    unsigned char dec_iv[8] = {};
+    expect_cbc_runs_match(
+        core, k, rng,
+        [&](const uint8_t* in, uint8_t* out, std::size_t n) {
+          if (n > 0) BF_cbc_encrypt(in, out, static_cast<long>(n), &ref, enc_iv, BF_ENCRYPT);
+        },
+        [&](const uint8_t* in, uint8_t* out, std::size_t n) {
+          if (n > 0) BF_cbc_encrypt(in, out, static_cast<long>(n), &ref, dec_iv, BF_DECRYPT);
+        });
+  };
+  for_each_core_and_key(rng, {1u, 7u, 16u, 56u, 72u}, check);
 }
 
 }  // namespace

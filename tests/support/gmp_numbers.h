@@ -40,22 +40,27 @@ std::vector<Limb> limbs(const Mpz& x, std::size_t n) {
   return out;
 }
 
+// A bit count or shift of a test as GMP's type, which is 32 bits wide
+// where long is (64-bit Windows); the tests' counts are far below that.
+inline mp_bitcnt_t bitcnt(std::size_t n) { return static_cast<mp_bitcnt_t>(n); }
+
 class GmpRandom {
  public:
-  explicit GmpRandom(unsigned long seed) {
+  // The seed is taken modulo the width of unsigned long.
+  explicit GmpRandom(std::size_t seed) {
     gmp_randinit_default(state_);
-    gmp_randseed_ui(state_, seed);
+    gmp_randseed_ui(state_, static_cast<unsigned long>(seed));
   }
   ~GmpRandom() { gmp_randclear(state_); }
   GmpRandom(const GmpRandom&) = delete;
   GmpRandom& operator=(const GmpRandom&) = delete;
 
   // A uniform number of at most `count` bits.
-  void bits(Mpz& x, mp_bitcnt_t count) { mpz_urandomb(x.get(), state_, count); }
+  void bits(Mpz& x, std::size_t count) { mpz_urandomb(x.get(), state_, bitcnt(count)); }
   // A uniform number of exactly `count` bits (the top one set).
-  void exact_bits(Mpz& x, mp_bitcnt_t count) {
+  void exact_bits(Mpz& x, std::size_t count) {
     bits(x, count);
-    mpz_setbit(x.get(), count - 1);
+    mpz_setbit(x.get(), bitcnt(count - 1));
   }
   // A uniform number below limit.
   void below(Mpz& x, const Mpz& limit) { mpz_urandomm(x.get(), state_, limit.get()); }

@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
-# Zarvo.dll is a PE32 DLL for i386 whose export table holds exactly the
-# eighteen names of the API, undecorated.
-#   exports.sh OBJDUMP Zarvo.dll      (env ZARVO_SOURCE_DIR)
+# Zarvo.dll is a DLL of the build's machine (PE32 for i386, PE32+ for
+# x86-64) whose export table holds exactly the eighteen names of the API,
+# undecorated.
+#   exports.sh OBJDUMP Zarvo.dll [BITS]    BITS 32 (default) or 64
+#                                          (env ZARVO_SOURCE_DIR)
 set -euo pipefail
 objdump=$1
 dll=$2
+bits=${3:-32}
 
+case "$bits" in
+  32) format=pei-i386 magic='010b[[:space:]]+\(PE32\)' ;;
+  64) format=pei-x86-64 magic='020b[[:space:]]+\(PE32\+\)' ;;
+  *) echo "BITS must be 32 or 64" >&2; exit 2 ;;
+esac
 status=0
 headers=$("$objdump" -p "$dll")
-grep -q 'file format pei-i386' <<<"$headers" || { echo "not an i386 PE image"; status=1; }
-grep -qE '^Magic[[:space:]]+010b[[:space:]]+\(PE32\)' <<<"$headers" || { echo "not PE32"; status=1; }
+grep -q "file format $format\$" <<<"$headers" || { echo "not a $format image"; status=1; }
+grep -qE "^Magic[[:space:]]+$magic" <<<"$headers" || { echo "not $format's PE magic"; status=1; }
 # The DLL flag of the COFF characteristics, listed after "Characteristics".
 awk '/^Characteristics/ {on = 1; next} on && /^\t/ {print; next} on {exit}' <<<"$headers" |
   grep -qx $'\tDLL' || { echo "the image is not marked as a DLL"; status=1; }

@@ -25,7 +25,11 @@ headers=$("$objdump" -p "$prefix/bin/Zarvo.dll")
 exports=$(awk '/^\[Ordinal\/Name Pointer\] Table/ {on = 1; next}
                on && /^\t\[ *[0-9]+\] / {print $3; next}
                on {exit}' <<<"$headers")
-imports=$("${objdump%objdump}nm" "$prefix/lib/libzarvo.dll.a" | sed -n 's/^.* I __imp__//p')
+# The import symbols are __imp_ and the C name: with i386's leading
+# underscore, none on x86-64.
+imp=__imp_
+grep -q 'file format pei-i386$' <<<"$headers" && imp=__imp__
+imports=$("${objdump%objdump}nm" "$prefix/lib/libzarvo.dll.a" | sed -n "s/^.* I $imp//p")
 for name in $exports; do
   grep -qx "$name" <<<"$imports" || { echo "the import library lacks $name"; status=1; }
 done

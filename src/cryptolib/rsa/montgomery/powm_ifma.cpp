@@ -71,6 +71,19 @@ namespace {
 
 using u64 = std::uint64_t;
 
+// On 64-bit Windows xmm6-xmm15 are callee-saved, so each function here
+// that uses their vectors would save and restore ten of them on every call,
+// and the product is one call per multiplication.  Among themselves the
+// functions that work on vectors use the System V convention instead,
+// where every vector register is the caller's to save: the compiler saves
+// xmm6-xmm15 once, where powm_pair and powm_pair_public (which keep the
+// platform's convention for their callers) call in.
+#if defined(_WIN64)
+#define ZARVO_IFMA_VECTOR_ABI __attribute__((sysv_abi))
+#else
+#define ZARVO_IFMA_VECTOR_ABI
+#endif
+
 constexpr u64 kMask52 = (u64{1} << 52) - 1;
 constexpr unsigned kWindow = 5;
 constexpr unsigned kEntries = 1u << kWindow;
@@ -356,9 +369,10 @@ inline __attribute__((always_inline)) void normalise(__m512i (&x)[V]) noexcept {
 // r0 = a0 * b0 / R mod m0 and r1 = a1 * b1 / R mod m1, each below 2m
 // when its inputs are, as normalised digits.  r may be a or b.
 template <int V>
-void multiply_pair(u64* r0, const u64* a0, const u64* b0, const Modulus<V>& m0, u64* r1,
-                   const u64* a1, const u64* b1, const Modulus<V>& m1,
-                   std::size_t digits) noexcept {
+ZARVO_IFMA_VECTOR_ABI void multiply_pair(u64* r0, const u64* a0, const u64* b0,
+                                         const Modulus<V>& m0, u64* r1, const u64* a1,
+                                         const u64* b1, const Modulus<V>& m1,
+                                         std::size_t digits) noexcept {
   __m512i x0[V], x1[V];
   const __m512i zero = _mm512_setzero_si512();
   {
@@ -390,7 +404,7 @@ void multiply_pair(u64* r0, const u64* a0, const u64* b0, const Modulus<V>& m0, 
 
 // out = table[index], reading every entry and keeping one under a mask.
 template <int V>
-void table_select(u64* out, const u64* table, u64 index) noexcept {
+ZARVO_IFMA_VECTOR_ABI void table_select(u64* out, const u64* table, u64 index) noexcept {
   const __m512i wanted = _mm512_set1_epi64(static_cast<long long>(index));
   const __m512i one = _mm512_set1_epi64(1);
   __m512i r[V];
@@ -433,15 +447,17 @@ struct Work : Common<V> {
 };
 
 template <int V>
-void multiply_both(Common<V>& w, u64* x0, const u64* a0, const u64* c0, u64* x1, const u64* a1,
-                   const u64* c1, std::size_t digits) noexcept {
+ZARVO_IFMA_VECTOR_ABI void multiply_both(Common<V>& w, u64* x0, const u64* a0, const u64* c0,
+                                         u64* x1, const u64* a1, const u64* c1,
+                                         std::size_t digits) noexcept {
   multiply_pair<V>(x0, a0, c0, w.mod[0], x1, a1, c1, w.mod[1], digits);
 }
 
 // The moduli in digits with their factors, and R^2 mod each (a power of
 // two reduced by our division, then squared up in Montgomery form).
 template <int V>
-void set_up(Common<V>& w, const u64* m0, const u64* m1, std::size_t n) noexcept {
+ZARVO_IFMA_VECTOR_ABI void set_up(Common<V>& w, const u64* m0, const u64* m1,
+                                  std::size_t n) noexcept {
   constexpr std::size_t lanes = 8 * V;
   const std::size_t digits = digits_for(n);
   const u64* const m[2] = {m0, m1};
@@ -459,7 +475,8 @@ void set_up(Common<V>& w, const u64* m0, const u64* m1, std::size_t n) noexcept 
 // Out of Montgomery form: acc / R is at most m, equal to it only when the
 // power is 0, so one subtraction reduces it fully.
 template <int V>
-void finish(Common<V>& w, u64* r0, const u64* m0, u64* r1, const u64* m1, std::size_t n) noexcept {
+ZARVO_IFMA_VECTOR_ABI void finish(Common<V>& w, u64* r0, const u64* m0, u64* r1, const u64* m1,
+                                  std::size_t n) noexcept {
   constexpr std::size_t lanes = 8 * V;
   multiply_both(w, w.acc[0], w.acc[0], w.one, w.acc[1], w.acc[1], w.one, digits_for(n));
   from_digits(r0, w.acc[0], n, lanes);
@@ -469,8 +486,9 @@ void finish(Common<V>& w, u64* r0, const u64* m0, u64* r1, const u64* m1, std::s
 }
 
 template <int V>
-void powm_pair_with(u64* r0, const u64* b0, const u64* e0, const u64* m0, u64* r1, const u64* b1,
-                    const u64* e1, const u64* m1, std::size_t n) noexcept {
+ZARVO_IFMA_VECTOR_ABI void powm_pair_with(u64* r0, const u64* b0, const u64* e0, const u64* m0,
+                                          u64* r1, const u64* b1, const u64* e1, const u64* m1,
+                                          std::size_t n) noexcept {
   constexpr std::size_t lanes = 8 * V;
   const std::size_t digits = digits_for(n);
   Work<V> w;
@@ -510,8 +528,9 @@ void powm_pair_with(u64* r0, const u64* b0, const u64* e0, const u64* m0, u64* r
 // The two powers to one public exponent: the same setting up and finish
 // as powm_pair_with, square-and-multiply over e's bits between, no table.
 template <int V>
-void powm_pair_public_with(u64* r0, const u64* b0, const u64* m0, u64* r1, const u64* b1,
-                           const u64* m1, std::size_t n, const u64* e, std::size_t en) noexcept {
+ZARVO_IFMA_VECTOR_ABI void powm_pair_public_with(u64* r0, const u64* b0, const u64* m0, u64* r1,
+                                                 const u64* b1, const u64* m1, std::size_t n,
+                                                 const u64* e, std::size_t en) noexcept {
   constexpr std::size_t lanes = 8 * V;
   const std::size_t digits = digits_for(n);
   Common<V> w;
@@ -580,6 +599,7 @@ void powm_pair_public(u64* r0, const u64* b0, const u64* m0, u64* r1, const u64*
 }  // namespace zarvo::rsa::ZARVO_IFMA_NAMESPACE
 
 #undef ZARVO_EACH_VECTOR
+#undef ZARVO_IFMA_VECTOR_ABI
 
 #if defined(ZARVO_IFMA_STAND_IN)
 #elif defined(__clang__)
