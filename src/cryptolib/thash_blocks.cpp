@@ -7,7 +7,8 @@
 namespace {
 
 void put_word(uint8_t* out, uint32_t w, bool big_endian) noexcept {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(w >> (big_endian ? 24 - 8 * i : 8 * i));
+  for (uint32_t i = 0; i < 4; ++i)
+    out[i] = static_cast<uint8_t>(w >> (big_endian ? 24 - 8 * i : 8 * i));
 }
 
 }  // namespace
@@ -54,8 +55,8 @@ void THashBlocks::Pad() {
     held_ = 0;
   }
   std::memset(block_ + held_, 0, kBlockSize - 8 - held_);
-  for (int i = 0; i < 8; ++i) {
-    const int shift = algorithm_.big_endian ? 56 - 8 * i : 8 * i;
+  for (uint32_t i = 0; i < 8; ++i) {
+    const uint32_t shift = algorithm_.big_endian ? 56 - 8 * i : 8 * i;
     block_[kBlockSize - 8 + i] = static_cast<uint8_t>(bits >> shift);
   }
   compress(state_, block_, 1);
