@@ -34,6 +34,7 @@ struct ShaNiStandIn {
     }
     return v;
   }
+  static V copy(V a) { return a; }
   static V add(V a, V b) {
     for (int i = 0; i < 4; ++i) a.lane[i] += b.lane[i];
     return a;

@@ -15,6 +15,7 @@
 //   load_words(p)         16 message bytes as four big-endian words, the first
 //                         in the top lane
 //   add, xor_             lane-wise
+//   copy                  its argument, as a value the optimiser keeps apart
 //   rounds<F>, next_e, msg1, msg2   SHA1RNDS4 (F = 0..3), SHA1NEXTE,
 //                         SHA1MSG1, SHA1MSG2
 //   store_state(state, abcd, e)     the inverse of load_state and e_lane
@@ -55,8 +56,12 @@ struct ShaNiKernel {
     V abcd = Ops::load_state(state);
     V e_in = Ops::e_lane(state[4]);
     for (; blocks != 0; --blocks, data += 64) {
-      const V abcd_before = abcd;
-      const V e_before = e_in;
+      // Copies the optimiser cannot merge with the originals: where
+      // registers run short (i686 has eight), these two, needed again only
+      // at the block's end, are the ones left in memory, not the E that
+      // the block's first rounds wait for.
+      const V abcd_before = Ops::copy(abcd);
+      const V e_before = Ops::copy(e_in);
       V e[2] = {e_in, abcd};
       V m[4];
       all_groups(abcd, e, m, data, std::make_integer_sequence<int, 20>{});
