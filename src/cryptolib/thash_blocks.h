@@ -17,16 +17,19 @@ class THashBlocks : public THash {
   static constexpr uint32_t kBlockSize = 64;
   static constexpr std::size_t kMaxStateWords = 5;
 
+  // Compresses `blocks` whole blocks at data into the chaining state.
+  using Compress = void (*)(uint32_t* state, const uint8_t* data, std::size_t blocks) noexcept;
+
   // One algorithm: its chaining state's size and first value, the order of
   // the bytes in its words (and in the length of the padding), its digest
-  // size and its compression, as the engine's path chosen now.
+  // size, and the compression of the engine's path chosen now (asked
+  // afresh for each piece, so that a forced path takes effect at once).
   struct Algorithm {
     uint32_t digest_size;
     std::size_t state_words;
     const uint32_t* initial_state;
     bool big_endian;
-    void (*(*compression)() noexcept)(uint32_t* state, const uint8_t* data,
-                                      std::size_t blocks) noexcept;
+    Compress (*compression)() noexcept;
   };
 
   explicit THashBlocks(const Algorithm& algorithm) noexcept;
