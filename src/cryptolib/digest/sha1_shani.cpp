@@ -33,8 +33,12 @@ struct ShaNiOps {
     const __m128i reverse = _mm_set_epi64x(0x0001020304050607LL, 0x08090A0B0C0D0E0FLL);
     return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), reverse);
   }
+  // An empty asm statement that claims to change the register: the
+  // optimiser must keep the copy as a value of its own.
   static V copy(V a) noexcept {
+#if defined(__GNUC__)
     __asm__("" : "+x"(a));
+#endif
     return a;
   }
   static V add(V a, V b) noexcept { return _mm_add_epi32(a, b); }
