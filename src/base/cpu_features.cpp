@@ -20,6 +20,7 @@ struct Features {
   bool avx512_state = false;
   bool avx512f = false;
   bool avx512ifma = false;
+  bool sha = false;
 };
 
 Features read() noexcept {
@@ -54,6 +55,8 @@ Features read() noexcept {
   f.vaes = (c & (1u << 9)) != 0;
   f.avx512f = (b & (1u << 16)) != 0;
   f.avx512ifma = (b & (1u << 21)) != 0;
+  // EBX bit 29: the SHA extensions, on the SSE registers.
+  f.sha = (b & (1u << 29)) != 0;
 #endif
   return f;
 }
@@ -83,6 +86,13 @@ bool has_aesni_ssse3() noexcept {
 bool has_vaes_avx2() noexcept {
   const Features f = read();
   return f.avx_state && f.avx2 && f.vaes;
+}
+
+bool has_ssse3() noexcept { return read().ssse3; }
+
+bool has_sha_ssse3() noexcept {
+  const Features f = read();
+  return f.sha && f.ssse3;
 }
 
 }  // namespace zarvo::cpu

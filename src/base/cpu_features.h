@@ -9,6 +9,8 @@
 //   AVX-512F and IFMA  the Montgomery engine's IFMA path (cryptolib/rsa/montgomery/powm_ifma.h)
 //   AES-NI and SSSE3   the random streams' AES-NI path (cryptolib/random/aes256_aesni.cpp)
 //   VAES and AVX2      their VAES path, with AES-NI (cryptolib/random/aes256_vaes.cpp)
+//   SSSE3              SHA-1's vector message schedule (cryptolib/digest/sha1_ssse3.cpp)
+//   SHA and SSSE3      SHA-1's SHA-NI path (cryptolib/digest/sha1_shani.cpp)
 #pragma once
 
 namespace zarvo::cpu {
@@ -32,5 +34,12 @@ bool has_aesni_ssse3() noexcept;
 // VAES on 256-bit registers with AVX2, and the OS saving those registers
 // (XCR0's SSE and AVX states): the wide AES path; with has_aesni_ssse3().
 bool has_vaes_avx2() noexcept;
+
+// SSSE3 (PSHUFB, PALIGNR): SHA-1's vector message schedule.
+bool has_ssse3() noexcept;
+
+// The SHA extensions (SHA1RNDS4, SHA1NEXTE, SHA1MSG1, SHA1MSG2) and SSSE3
+// together: the SHA-NI path of SHA-1, which also swaps bytes with PSHUFB.
+bool has_sha_ssse3() noexcept;
 
 }  // namespace zarvo::cpu

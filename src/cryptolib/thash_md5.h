@@ -1,12 +1,12 @@
 // THashMD5: MD5, a 16-byte digest over 64-byte blocks.
 #pragma once
 
-#include <nettle/nettle-meta.h>
+#include <cstdint>
 
-#include "cryptolib/thash_nettle.h"
+#include "cryptolib/thash_blocks.h"
 
-class THashMD5 final : public THashNettle {
+class THashMD5 final : public THashBlocks {
  public:
-  static constexpr uint32_t kDigestSize = MD5_DIGEST_SIZE;
-  THashMD5() : THashNettle(nettle_md5) {}
+  static constexpr uint32_t kDigestSize = 16;
+  THashMD5() noexcept;
 };

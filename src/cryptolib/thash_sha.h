@@ -1,12 +1,12 @@
 // THashSHA: SHA-1, a 20-byte digest over 64-byte blocks.
 #pragma once
 
-#include <nettle/nettle-meta.h>
+#include <cstdint>
 
-#include "cryptolib/thash_nettle.h"
+#include "cryptolib/thash_blocks.h"
 
-class THashSHA final : public THashNettle {
+class THashSHA final : public THashBlocks {
  public:
-  static constexpr uint32_t kDigestSize = SHA1_DIGEST_SIZE;
-  THashSHA() : THashNettle(nettle_sha1) {}
+  static constexpr uint32_t kDigestSize = 20;
+  THashSHA() noexcept;
 };

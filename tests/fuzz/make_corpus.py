@@ -320,7 +320,19 @@ def powm_engine():
         write("powm_engine", name, data)
 
 
+def digests():
+    # One byte for the cuts, then the message: around the 55/56-byte edge of
+    # the padding and the 64-byte block, cut byte by byte and in long runs.
+    rng = random.Random(22)
+    for harness in ("digest_sha1", "digest_md5"):
+        write(harness, "empty", b"\x00")
+        for n in (1, 55, 56, 63, 64, 65, 119, 120, 1000, 4096 + 7):
+            for seed in (0, 255):
+                write(harness, f"len-{n}-cut-{seed}", bytes([seed]) + rng.randbytes(n))
+
+
 def main():
+    digests()
     decode_base64()
     powm_engine()
     decrypt_buffer()

@@ -134,8 +134,8 @@ TYPED_TEST(THashEngines, HeapEnginesUseTheLibraryHeap) {
 // In the Itanium C++ ABI a pointer to a virtual member function holds one
 // plus the function's byte offset in the vtable; the destructor takes the
 // first two slots (complete and deleting).
-struct VtableProbe : THashNettle {
-  using THashNettle::THashNettle;
+struct VtableProbe : THashBlocks {
+  using THashBlocks::THashBlocks;
   template <typename F>
   static std::size_t slot(F f) {
     std::ptrdiff_t word;
