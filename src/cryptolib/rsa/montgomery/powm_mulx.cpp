@@ -29,11 +29,10 @@ __extension__ typedef unsigned __int128 u128;
 // HO for the next limb.  rdx holds x.
 // clang-format off
 #define ZARVO_ROW_LIMB(j, HI, HO)                   \
-  "mov " #j "*8(%[t]), %[acc]\n\t"                  \
   "mulx " #j "*8(%[v]), %[lo], %[" HO "]\n\t"       \
-  "adcx %[lo], %[acc]\n\t"                          \
-  "adox %[" HI "], %[acc]\n\t"                      \
-  "mov %[acc], " #j "*8(%[t])\n\t"
+  "adcx " #j "*8(%[t]), %[lo]\n\t"                  \
+  "adox %[" HI "], %[lo]\n\t"                       \
+  "mov %[lo], " #j "*8(%[t])\n\t"
 // clang-format on
 
 // t[0..len) += x * v[0..len); returns the limb carried out (the sum always
@@ -48,7 +47,7 @@ inline u64 addmul_1(u64* t, const u64* v, std::size_t len, u64 x) noexcept {
   const std::size_t four = (len >> 2) & 1;
   const std::size_t two = (len >> 1) & 1;
   const std::size_t one = len & 1;
-  u64 h0, h1, lo, acc;
+  u64 h0, h1, lo;
   // clang-format off
   __asm__ volatile(
       "xor %k[h0], %k[h0]\n\t"
@@ -94,7 +93,7 @@ inline u64 addmul_1(u64* t, const u64* v, std::size_t len, u64 x) noexcept {
       "adcx %[lo], %[h0]\n\t"
       "adox %[lo], %[h0]\n\t"
       : [t] "+&r"(t), [v] "+&r"(v), "+&c"(count), [h0] "=&r"(h0), [h1] "=&r"(h1),
-        [lo] "=&r"(lo), [acc] "=&r"(acc)
+        [lo] "=&r"(lo)
       : [four] "r"(four), [two] "r"(two), [one] "r"(one), "d"(x)
       : "cc", "memory");
   // clang-format on
@@ -106,18 +105,17 @@ inline u64 addmul_1(u64* t, const u64* v, std::size_t len, u64 x) noexcept {
 // offset.
 // clang-format off
 #define ZARVO_ROW_AT(HI, HO)                        \
-  "mov zarvo_at(%[t]), %[acc]\n\t"                 \
   "mulx zarvo_at(%[v]), %[lo], %[" HO "]\n\t"      \
-  "adcx %[lo], %[acc]\n\t"                         \
-  "adox %[" HI "], %[acc]\n\t"                     \
-  "mov %[acc], zarvo_at(%[t])\n\t"                 \
+  "adcx zarvo_at(%[t]), %[lo]\n\t"                 \
+  "adox %[" HI "], %[lo]\n\t"                      \
+  "mov %[lo], zarvo_at(%[t])\n\t"                  \
   ".set zarvo_at, zarvo_at + 8\n\t"
 // clang-format on
 
 template <std::size_t L>
 [[gnu::always_inline]] inline u64 addmul_fixed(u64* t, const u64* v, u64 x) noexcept {
   static_assert(L >= 1);
-  u64 h0, h1, lo, acc;
+  u64 h0, h1, lo;
   // clang-format off
   __asm__ volatile(
       ".set zarvo_at, 0\n\t"
@@ -133,10 +131,46 @@ template <std::size_t L>
       "mov $0, %k[lo]\n\t"
       "adcx %[lo], %[h0]\n\t"
       "adox %[lo], %[h0]\n\t"
-      : [h0] "=&r"(h0), [h1] "=&r"(h1), [lo] "=&r"(lo), [acc] "=&r"(acc)
+      : [h0] "=&r"(h0), [h1] "=&r"(h1), [lo] "=&r"(lo)
       : [t] "r"(t), [v] "r"(v), "d"(x), [pairs] "i"(L / 2), [odd] "i"(L % 2)
       : "cc", "memory");
   // clang-format on
+  return h0;
+}
+
+// addmul_fixed for a reduction's row, which also gives the row's second
+// limb, the one the next row's multiplier is made from, straight from the
+// register that computed it: the next multiplier then waits for no store
+// and reload.  L >= 2.
+template <std::size_t L>
+[[gnu::always_inline]] inline u64 addmul_fixed_next(u64* t, const u64* v, u64 x,
+                                                    u64& next) noexcept {
+  static_assert(L >= 2);
+  u64 h0, h1, lo, second;
+  // clang-format off
+  __asm__ volatile(
+      ".set zarvo_at, 0\n\t"
+      "xor %k[h0], %k[h0]\n\t"  // clears CF and OF
+      ZARVO_ROW_AT("h0", "h1")
+      ZARVO_ROW_AT("h1", "h0")
+      "mov %[lo], %[second]\n\t"
+      ".rept %c[pairs]\n\t"
+      ZARVO_ROW_AT("h0", "h1")
+      ZARVO_ROW_AT("h1", "h0")
+      ".endr\n\t"
+      ".if %c[odd]\n\t"
+      ZARVO_ROW_AT("h0", "h1")
+      "mov %[h1], %[h0]\n\t"
+      ".endif\n\t"
+      "mov $0, %k[lo]\n\t"
+      "adcx %[lo], %[h0]\n\t"
+      "adox %[lo], %[h0]\n\t"
+      : [h0] "=&r"(h0), [h1] "=&r"(h1), [lo] "=&r"(lo),
+        [second] "=&r"(second)
+      : [t] "r"(t), [v] "r"(v), "d"(x), [pairs] "i"((L - 2) / 2), [odd] "i"(L % 2)
+      : "cc", "memory");
+  // clang-format on
+  next = second;
   return h0;
 }
 
@@ -436,7 +470,12 @@ class Fixed {
   // reaches R brings it below R.  Inputs below R are all the
   // multiplication and the squaring need.
   void redc_almost(u64* r, u64* p, u64*) const noexcept {
-    for (std::size_t i = 0; i < N; ++i) p[i] = addmul_fixed<N>(p + i, m_, p[i] * minv_);
+    u64 q = p[0] * minv_;
+    for (std::size_t i = 0; i < N; ++i) {
+      u64 next;
+      p[i] = addmul_fixed_next<N>(p + i, m_, q, next);
+      q = next * minv_;
+    }
     add_then_subtract_on_carry<N>(p + N, p, m_, r);
   }
   void redc(u64* r, u64* p, u64* d) const noexcept {
