@@ -138,6 +138,49 @@ template <std::size_t L>
   return h0;
 }
 
+// addmul_fixed for a row whose last limb is the carry of the row before
+// it, passed in `top` rather than read back from where that row stored
+// it (the store must still be made: later rows read the limb).  Without
+// it each row of a product would wait for the previous row's carry to go
+// through memory, a wait that the short rows of a squaring cannot hide.
+// clang-format off
+#define ZARVO_ROW_TOP(HI, HO)                       \
+  "mulx zarvo_at(%[v]), %[lo], %[" HO "]\n\t"      \
+  "adcx %[top], %[lo]\n\t"                         \
+  "adox %[" HI "], %[lo]\n\t"                      \
+  "mov %[lo], zarvo_at(%[t])\n\t"
+// clang-format on
+
+template <std::size_t L>
+[[gnu::always_inline]] inline u64 addmul_fixed_top(u64* t, const u64* v, u64 x, u64 top) noexcept {
+  static_assert(L >= 1);
+  u64 h0, h1, lo;
+  // clang-format off
+  __asm__ volatile(
+      ".set zarvo_at, 0\n\t"
+      "xor %k[h0], %k[h0]\n\t"  // clears CF and OF
+      ".rept %c[pairs]\n\t"
+      ZARVO_ROW_AT("h0", "h1")
+      ZARVO_ROW_AT("h1", "h0")
+      ".endr\n\t"
+      ".if %c[odd]\n\t"
+      ZARVO_ROW_AT("h0", "h1")
+      ZARVO_ROW_TOP("h1", "h0")
+      ".else\n\t"
+      ZARVO_ROW_TOP("h0", "h1")
+      "mov %[h1], %[h0]\n\t"
+      ".endif\n\t"
+      "mov $0, %k[lo]\n\t"
+      "adcx %[lo], %[h0]\n\t"
+      "adox %[lo], %[h0]\n\t"
+      : [h0] "=&r"(h0), [h1] "=&r"(h1), [lo] "=&r"(lo)
+      : [t] "r"(t), [v] "r"(v), "d"(x), [top] "r"(top), [pairs] "i"((L - 1) / 2),
+        [odd] "i"((L - 1) % 2)
+      : "cc", "memory");
+  // clang-format on
+  return h0;
+}
+
 // addmul_fixed for a reduction's row, which also gives the row's second
 // limb, the one the next row's multiplier is made from, straight from the
 // register that computed it: the next multiplier then waits for no store
@@ -313,6 +356,7 @@ template <std::size_t L>
 
 #undef ZARVO_SQUARE_AT
 #undef ZARVO_SET_AT
+#undef ZARVO_ROW_TOP
 #undef ZARVO_ROW_AT
 #undef ZARVO_ROW_LIMB
 
@@ -452,17 +496,19 @@ class Fixed {
   // The first row sets p[0..N], each later row i adds to p[i..i+N) and
   // sets p[i+N]: every limb is written before it is read, and nothing
   // needs zeroing first.
+  // Each row's last limb is the carry of the row before (addmul_fixed_top).
   void mul(u64* p, const u64* a, const u64* b) const noexcept {
-    p[N] = mul_fixed<N>(p, b, a[0]);
-    for (std::size_t i = 1; i < N; ++i) p[i + N] = addmul_fixed<N>(p + i, b, a[i]);
+    u64 carry = p[N] = mul_fixed<N>(p, b, a[0]);
+    for (std::size_t i = 1; i < N; ++i)
+      carry = p[i + N] = addmul_fixed_top<N>(p + i, b, a[i], carry);
   }
   // The triangle's first row sets p[1..N]; p[0] and p[2N-1] are not
   // reached by any row.
   void sqr(u64* p, const u64* a) const noexcept {
     p[0] = 0;
     p[2 * N - 1] = 0;
-    p[N] = mul_fixed<N - 1>(p + 1, a + 1, a[0]);
-    triangle(p, a, std::make_index_sequence<N - 2>{});
+    const u64 carry = p[N] = mul_fixed<N - 1>(p + 1, a + 1, a[0]);
+    triangle(p, a, carry, std::make_index_sequence<N - 2>{});
     double_add_squares_fixed<N>(p, a);
   }
   // r = p / R mod m, reduced only below R (not below m), for p < R^2:
@@ -486,10 +532,14 @@ class Fixed {
   }
 
  private:
-  // The rows a[i] * a[i+1..N) after the first, each of its own length.
+  // The rows a[i] * a[i+1..N) after the first, each of its own length;
+  // each row's last limb is the carry of the row before, passed on in a
+  // register (addmul_fixed_top).
   template <std::size_t... I>
-  static void triangle(u64* p, const u64* a, std::index_sequence<I...>) noexcept {
-    ((p[I + 1 + N] = addmul_fixed<N - 2 - I>(p + 2 * I + 3, a + I + 2, a[I + 1])), ...);
+  static void triangle(u64* p, const u64* a, u64 carry, std::index_sequence<I...>) noexcept {
+    ((carry = p[I + 1 + N] =
+          addmul_fixed_top<N - 2 - I>(p + 2 * I + 3, a + I + 2, a[I + 1], carry)),
+     ...);
   }
 
   const u64* m_;
