@@ -6,7 +6,7 @@
 #include <utility>
 
 #if defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "base/constant_time.h"
@@ -558,13 +558,14 @@ u64 bits_at(const u64* e, std::size_t n, std::size_t low, std::size_t w) noexcep
   return v & ((u64{1} << w) - 1);
 }
 
-// r = table[index], reading every entry: sixteen (then eight) limbs at a
-// time held in SSE2 registers across the whole table, the odd limbs one
-// by one.  The mask for entry k comes from comparing a counter with the
-// index in the same registers (the index is below 2^32, so equal 32-bit
-// lanes mean equal entries); it is made afresh for every entry and never
-// stored, so that nothing is left in memory to tell the index.
-void select(u64* r, const u64* table, std::size_t entries, u64 index, std::size_t n) noexcept {
+// r = table[index] (entries of n limbs, `stride` limbs apart), reading
+// every entry: sixteen (then eight) limbs at a time held in SSE2
+// registers across the whole table, the odd limbs one by one.  The mask for entry k comes from
+// comparing a counter with the index in the same registers (the index is below 2^32, so equal
+// 32-bit lanes mean equal entries); it is made afresh for every entry and never stored, so that
+// nothing is left in memory to tell the index.
+void select(u64* r, const u64* table, std::size_t entries, u64 index, std::size_t n,
+            std::size_t stride) noexcept {
   const __m128i want = _mm_set1_epi32(static_cast<int>(index));
   const __m128i one = _mm_set1_epi32(1);
   std::size_t j = 0;
@@ -572,7 +573,7 @@ void select(u64* r, const u64* table, std::size_t entries, u64 index, std::size_
     __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0,
             k = a0;
     const u64* e = table + j;
-    for (std::size_t c = 0; c < entries; ++c, e += n) {
+    for (std::size_t c = 0; c < entries; ++c, e += stride) {
       const __m128i mask = _mm_cmpeq_epi32(k, want);
       k = _mm_add_epi32(k, one);
       const auto* q = reinterpret_cast<const __m128i*>(e);
@@ -598,7 +599,7 @@ void select(u64* r, const u64* table, std::size_t entries, u64 index, std::size_
   for (; j + 8 <= n; j += 8) {
     __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0, k = a0;
     const u64* e = table + j;
-    for (std::size_t c = 0; c < entries; ++c, e += n) {
+    for (std::size_t c = 0; c < entries; ++c, e += stride) {
       const __m128i mask = _mm_cmpeq_epi32(k, want);
       k = _mm_add_epi32(k, one);
       const auto* q = reinterpret_cast<const __m128i*>(e);
@@ -617,14 +618,85 @@ void select(u64* r, const u64* table, std::size_t entries, u64 index, std::size_
   // (n % 8) where n is a constant.
   for (std::size_t t = 0; t < n % 8; ++t) {
     u64 v = 0;
-    for (std::size_t k = 0; k < entries; ++k) v |= table[k * n + j + t] & ct::equal64(k, index);
+    for (std::size_t k = 0; k < entries; ++k)
+      v |= table[k * stride + j + t] & ct::equal64(k, index);
     r[j + t] = v;
   }
+}
+
+// select on 256-bit registers: sixteen (then eight) limbs at a time in
+// four (two) of them, then the odd limbs as select does.  Same reading of every entry, same
+// mask made afresh for each.
+__attribute__((target("avx2"))) void select_avx2(u64* r, const u64* table, std::size_t entries,
+                                                 u64 index, std::size_t n) noexcept {
+  const __m256i want = _mm256_set1_epi32(static_cast<int>(index));
+  const __m256i one = _mm256_set1_epi32(1);
+  std::size_t j = 0;
+  for (; j + 16 <= n; j += 16) {
+    __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0, k = a0;
+    const u64* e = table + j;
+    for (std::size_t c = 0; c < entries; ++c, e += n) {
+      const __m256i mask = _mm256_cmpeq_epi32(k, want);
+      k = _mm256_add_epi32(k, one);
+      const auto* q = reinterpret_cast<const __m256i*>(e);
+      a0 = _mm256_or_si256(a0, _mm256_and_si256(mask, _mm256_loadu_si256(q)));
+      a1 = _mm256_or_si256(a1, _mm256_and_si256(mask, _mm256_loadu_si256(q + 1)));
+      a2 = _mm256_or_si256(a2, _mm256_and_si256(mask, _mm256_loadu_si256(q + 2)));
+      a3 = _mm256_or_si256(a3, _mm256_and_si256(mask, _mm256_loadu_si256(q + 3)));
+    }
+    auto* out = reinterpret_cast<__m256i*>(r + j);
+    _mm256_storeu_si256(out, a0);
+    _mm256_storeu_si256(out + 1, a1);
+    _mm256_storeu_si256(out + 2, a2);
+    _mm256_storeu_si256(out + 3, a3);
+  }
+  for (; j + 8 <= n; j += 8) {
+    __m256i a0 = _mm256_setzero_si256(), a1 = a0, k = a0;
+    const u64* e = table + j;
+    for (std::size_t c = 0; c < entries; ++c, e += n) {
+      const __m256i mask = _mm256_cmpeq_epi32(k, want);
+      k = _mm256_add_epi32(k, one);
+      const auto* q = reinterpret_cast<const __m256i*>(e);
+      a0 = _mm256_or_si256(a0, _mm256_and_si256(mask, _mm256_loadu_si256(q)));
+      a1 = _mm256_or_si256(a1, _mm256_and_si256(mask, _mm256_loadu_si256(q + 1)));
+    }
+    auto* out = reinterpret_cast<__m256i*>(r + j);
+    _mm256_storeu_si256(out, a0);
+    _mm256_storeu_si256(out + 1, a1);
+  }
+  // The registers' upper halves are left clean for the SSE code after.
+  _mm256_zeroupper();
+  if (j < n) select(r + j, table + j, entries, index, n - j, n);
 }
 
 }  // namespace
 
 bool supported() noexcept { return cpu::has_bmi2_adx(); }
+
+namespace {
+
+// The table look-up the CPU takes, read once when the library is loaded.
+const bool kWideSelect = cpu::has_avx2();
+
+void select_entry(u64* r, const u64* table, std::size_t entries, u64 index,
+                  std::size_t n) noexcept {
+  if (kWideSelect)
+    select_avx2(r, table, entries, index, n);
+  else
+    select(r, table, entries, index, n, n);
+}
+
+}  // namespace
+
+void select_for_test(std::uint64_t* r, const std::uint64_t* table, std::size_t entries,
+                     std::uint64_t index, std::size_t n, bool wide) noexcept {
+  if (wide && cpu::has_avx2())
+    select_avx2(r, table, entries, index, n);
+  else
+    select(r, table, entries, index, n, n);
+}
+
+bool wide_select() noexcept { return kWideSelect; }
 
 namespace {
 
@@ -684,14 +756,14 @@ void powm_with(Ops ops, u64* r, const u64* b, const u64* e, const u64* m, u64* t
   std::size_t first = bits % w;
   if (first == 0) first = w;
   std::size_t low = bits - first;
-  select(acc, table, entries, bits_at(e, n, low, first), n);
+  select_entry(acc, table, entries, bits_at(e, n, low, first), n);
   while (low != 0) {
     low -= w;
     for (std::size_t s = 0; s < w; ++s) {
       ops.sqr(p, acc);
       ops.redc_almost(acc, p, d);
     }
-    select(t, table, entries, bits_at(e, n, low, w), n);
+    select_entry(t, table, entries, bits_at(e, n, low, w), n);
     ops.mul(p, acc, t);
     ops.redc_almost(acc, p, d);
   }
