@@ -777,6 +777,47 @@ void powm_with(Ops ops, u64* r, const u64* b, const u64* e, const u64* m, u64* t
   secure_wipe(&ops, sizeof ops);
 }
 
+// r = b^e mod m for a public exponent e of en limbs (top limb nonzero):
+// left to right over e's bits from below its top one, a squaring for each
+// and a multiplication by b where the bit is set.  Only e's bits, which
+// are public, are branched on.
+template <class Ops>
+void public_with(Ops ops, u64* r, const u64* b, const u64* m, const u64* e, std::size_t en,
+                 u64* tp) noexcept {
+  const std::size_t n = ops.n();
+  u64* p = tp;
+  u64* acc = p + 2 * n + 1;
+  u64* base = acc + n;
+  u64* d = base + n;
+  u64* division = d + n;
+  ops.set_inverse(negative_inverse(m[0]));
+
+  // R^2 mod m, then b R mod m, the base in Montgomery form.
+  std::memset(p, 0, (2 * n + 1) * sizeof(u64));
+  p[2 * n] = 1;
+  mpn_sec_div_r(gmp(p), gmp(2 * n + 1), gmp(m), gmp(n), gmp(division));
+  std::memcpy(acc, p, n * sizeof(u64));
+  ops.mul(p, b, acc);
+  ops.redc(base, p, d);
+  std::memcpy(acc, base, n * sizeof(u64));
+
+  std::size_t bit = 64 * en - 1;
+  while (((e[bit / 64] >> (bit % 64)) & 1) == 0) --bit;
+  while (bit-- > 0) {
+    ops.sqr(p, acc);
+    ops.redc_almost(acc, p, d);
+    if ((e[bit / 64] >> (bit % 64)) & 1) {
+      ops.mul(p, acc, base);
+      ops.redc_almost(acc, p, d);
+    }
+  }
+  // Out of Montgomery form: acc / R, which is below m.
+  std::memset(p, 0, 2 * n * sizeof(u64));
+  std::memcpy(p, acc, n * sizeof(u64));
+  ops.redc(r, p, d);
+  secure_wipe(&ops, sizeof ops);
+}
+
 }  // namespace
 
 // The half sizes of 2048-, 3072- and 4096-bit keys have their rows written
@@ -798,10 +839,36 @@ void powm(u64* r, const u64* b, const u64* e, const u64* m, std::size_t n, u64* 
   }
 }
 
+std::size_t public_scratch_limbs(std::size_t n) noexcept {
+  // the product, acc, the base, d, the division's scratch
+  return (2 * n + 1) + 3 * n + static_cast<std::size_t>(mpn_sec_div_r_itch(gmp(2 * n + 1), gmp(n)));
+}
+
+void powm_public(u64* r, const u64* b, const u64* m, std::size_t n, const u64* e, std::size_t en,
+                 u64* tp) noexcept {
+  switch (n) {
+    case 16:
+      public_with(Fixed<16>(m, n), r, b, m, e, en, tp);
+      return;
+    case 24:
+      public_with(Fixed<24>(m, n), r, b, m, e, en, tp);
+      return;
+    case 32:
+      public_with(Fixed<32>(m, n), r, b, m, e, en, tp);
+      return;
+    default:
+      public_with(AnySize(m, n), r, b, m, e, en, tp);
+      return;
+  }
+}
+
 #else  // not x86-64: the path does not exist
 
 bool supported() noexcept { return false; }
 std::size_t scratch_limbs(std::size_t) noexcept { return 0; }
+std::size_t public_scratch_limbs(std::size_t) noexcept { return 0; }
+void powm_public(std::uint64_t*, const std::uint64_t*, const std::uint64_t*, std::size_t,
+                 const std::uint64_t*, std::size_t, std::uint64_t*) noexcept {}
 void powm(std::uint64_t*, const std::uint64_t*, const std::uint64_t*, const std::uint64_t*,
           std::size_t, std::uint64_t*) noexcept {}
 

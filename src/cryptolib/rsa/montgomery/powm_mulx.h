@@ -26,6 +26,16 @@ std::size_t scratch_limbs(std::size_t n) noexcept;
 void powm(std::uint64_t* r, const std::uint64_t* b, const std::uint64_t* e, const std::uint64_t* m,
           std::size_t n, std::uint64_t* tp) noexcept;
 
+// Limbs of scratch that powm_public needs for an n-limb modulus.
+std::size_t public_scratch_limbs(std::size_t n) noexcept;
+
+// r = b^e mod m, n limbs each as for powm, for a public exponent e of en
+// limbs (en >= 1, its top limb nonzero): the time depends on e's bits, not
+// on b, m or r.  tp: public_scratch_limbs(n) limbs, left holding
+// intermediate values (the caller wipes it).
+void powm_public(std::uint64_t* r, const std::uint64_t* b, const std::uint64_t* m, std::size_t n,
+                 const std::uint64_t* e, std::size_t en, std::uint64_t* tp) noexcept;
+
 // True where powm looks its table up on 256-bit registers (AVX2), else
 // on 128-bit ones.
 bool wide_select() noexcept;
