@@ -4,7 +4,9 @@
 // OpenSSL's PKCS #1 v1.5 signature (EVP raw sign: CRT, blinding on) and
 // OAEP-SHA-1 decryption with the same key.  bench/compare sets them beside
 // the private operation's own row (rsa_private_bench.cpp), which is what
-// they are built on.
+// they are built on.  The _mulx cases are the same calls with the
+// engine's MULX path forced, which bench/compare runs beside OpenSSL with
+// its IFMA code masked.
 #include <benchmark/benchmark.h>
 #if ZARVO_BENCH_OPENSSL
 #include <openssl/evp.h>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "cryptolib/rsa/montgomery/powm_engine.h"
 #include "cryptolib/trsa_private_key.h"
 #include "cryptolib/tyarrow.h"
 #include "frame/memory_streams.h"
@@ -86,6 +89,17 @@ void BM_RSA_DecryptWithPrivate_Zarvo(benchmark::State& state) {
   });
 }
 
+// An export's case with the engine's path forced for its whole run.
+template <void (*Case)(benchmark::State&), zarvo::rsa::powm::Path path>
+void BM_Forced(benchmark::State& state) {
+  const zarvo::rsa::powm::ForcedPath forced(path);
+  if (!forced.ok()) {
+    state.SkipWithError("this CPU lacks the path");
+    return;
+  }
+  Case(state);
+}
+
 #if ZARVO_BENCH_OPENSSL
 void BM_RSA_SignPKCS1_OpenSSL(benchmark::State& state) {
   const auto bits = static_cast<uint32_t>(state.range(0));
@@ -111,6 +125,16 @@ void BM_RSA_DecryptOAEP_OpenSSL(benchmark::State& state) {
 
 BENCHMARK(BM_RSA_EncryptHash_Zarvo)->Arg(2048)->Arg(3072)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RSA_DecryptWithPrivate_Zarvo)->Arg(2048)->Arg(3072)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Forced<BM_RSA_EncryptHash_Zarvo, zarvo::rsa::powm::Path::mulx>)
+    ->Name("BM_RSA_EncryptHash_Zarvo_mulx")
+    ->Arg(2048)
+    ->Arg(3072)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Forced<BM_RSA_DecryptWithPrivate_Zarvo, zarvo::rsa::powm::Path::mulx>)
+    ->Name("BM_RSA_DecryptWithPrivate_Zarvo_mulx")
+    ->Arg(2048)
+    ->Arg(3072)
+    ->Unit(benchmark::kMicrosecond);
 #if ZARVO_BENCH_OPENSSL
 BENCHMARK(BM_RSA_SignPKCS1_OpenSSL)->Arg(2048)->Arg(3072)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RSA_DecryptOAEP_OpenSSL)->Arg(2048)->Arg(3072)->Unit(benchmark::kMicrosecond);

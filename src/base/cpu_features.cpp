@@ -73,6 +73,11 @@ bool has_bmi2_adx() noexcept {
   return f.bmi2 && f.adx;
 }
 
+bool has_avx2() noexcept {
+  const Features f = read();
+  return f.avx_state && f.avx2;
+}
+
 bool has_avx512_ifma() noexcept {
   const Features f = read();
   return f.avx512_state && f.avx512f && f.avx512ifma;

@@ -6,6 +6,7 @@
 //
 //   BMI1               the Blowfish core's BMI variant (cryptolib/blowfish/blowfish_bmi.cpp)
 //   BMI2 and ADX       the Montgomery engine's MULX path (cryptolib/rsa/montgomery/powm_mulx.h)
+//   AVX2               that path's table look-up on 256-bit registers
 //   AVX-512F and IFMA  the Montgomery engine's IFMA path (cryptolib/rsa/montgomery/powm_ifma.h)
 //   AES-NI and SSSE3   the random streams' AES-NI path (cryptolib/random/aes256_aesni.cpp)
 //   VAES and AVX2      their VAES path, with AES-NI (cryptolib/random/aes256_vaes.cpp)
@@ -21,6 +22,10 @@ bool has_bmi1() noexcept;
 // BMI2 and ADX together (MULX, ADCX, ADOX): the two-carry-chain
 // multiplication of the Montgomery engine needs both.
 bool has_bmi2_adx() noexcept;
+
+// AVX2, and the OS saving the registers it uses (XCR0's SSE and AVX
+// states).
+bool has_avx2() noexcept;
 
 // AVX-512F and AVX-512 IFMA (VPMADD52LUQ, VPMADD52HUQ), and the OS saving
 // the registers they use (XCR0's SSE, AVX, opmask and both upper ZMM

@@ -17,6 +17,7 @@
 
 #include "cryptolib/rsa/montgomery/powm_engine.h"
 #include "cryptolib/rsa/montgomery/powm_ifma.h"
+#include "cryptolib/rsa/montgomery/powm_mulx.h"
 
 #include "support/gmp_numbers.h"
 
@@ -245,6 +246,36 @@ INSTANTIATE_TEST_SUITE_P(Engine, PowmPaths, ::testing::Values(Path::gmp, Path::m
                          [](const ::testing::TestParamInfo<Path>& param) {
                            return std::string(powm::name(param.param));
                          });
+
+// The MULX path's table look-up, by both its forms (the 128-bit one is
+// also what a CPU without AVX2 takes): every index of tables of 16 and 32
+// entries, at limb counts on either side of the 8- and 16-limb blocks,
+// gives that entry and writes nothing past it.
+TEST(MulxSelect, EveryIndexAtEverySize) {
+  if (!zarvo::rsa::mulx::supported()) GTEST_SKIP() << "no MULX path on this CPU or build";
+  Random rnd(4000);
+  for (const std::size_t n : {1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 23u, 24u, 25u, 31u, 32u, 40u}) {
+    for (const std::size_t entries : {16u, 32u}) {
+      Mpz x;
+      rnd.bits(x, entries * n * GMP_NUMB_BITS);
+      const Limbs table = limbs(x, entries * n);
+      for (const bool wide : {false, true}) {
+        for (std::size_t index = 0; index < entries; ++index) {
+          Limbs r(n + 1, 0x77);
+          zarvo::rsa::mulx::select_for_test(reinterpret_cast<std::uint64_t*>(r.data()),
+                                            reinterpret_cast<const std::uint64_t*>(table.data()),
+                                            entries, index, n, wide);
+          EXPECT_EQ(r.back(), mp_limb_t{0x77});
+          r.pop_back();
+          const Limbs want(table.begin() + static_cast<std::ptrdiff_t>(index * n),
+                           table.begin() + static_cast<std::ptrdiff_t>((index + 1) * n));
+          ASSERT_EQ(r, want) << n << " limbs, " << entries << " entries, index " << index
+                             << (wide ? ", 256-bit" : ", 128-bit");
+        }
+      }
+    }
+  }
+}
 
 // Forcing a missing path changes nothing; the automatic choice takes the
 // best path the CPU has.

@@ -87,8 +87,8 @@ void pair_gmp(const Half& h0, const Half& h1) {
   for (const Half* h : {&h0, &h1}) gmp_path::powm(h->r, h->b, h->e, h->m, h->n, tp);
 }
 
-// The powers to a public exponent of the gmp and mulx paths: public_power.h,
-// one half after the other.
+// The powers to a public exponent of the gmp path: public_power.h, one
+// half after the other.
 void public_pair_portable(const Half& h0, const Half& h1, const mp_limb_t* e, mp_size_t en) {
   const mp_size_t itch = std::max(public_power_itch(h0.n, h0.n), public_power_itch(h1.n, h1.n));
   ScratchBlock scratch(limbs_of(itch) * sizeof(mp_limb_t));
@@ -115,7 +115,18 @@ void pair_mulx(const Half& h0, const Half& h1) {
     mulx::powm(u64(h->r), u64(h->b), u64(h->e), u64(h->m), limbs_of(h->n), tp);
 }
 
-const Kernels kMulx{pair_mulx, public_pair_portable};
+// The powers to a public exponent on the path's own multiplication, one
+// half after the other.
+void public_pair_mulx(const Half& h0, const Half& h1, const mp_limb_t* e, mp_size_t en) {
+  const std::size_t itch = std::max(mulx::public_scratch_limbs(limbs_of(h0.n)),
+                                    mulx::public_scratch_limbs(limbs_of(h1.n)));
+  ScratchBlock scratch(itch * sizeof(std::uint64_t));
+  auto* tp = reinterpret_cast<std::uint64_t*>(scratch.data());
+  for (const Half* h : {&h0, &h1})
+    mulx::powm_public(u64(h->r), u64(h->b), u64(h->m), limbs_of(h->n), u64(e), limbs_of(en), tp);
+}
+
+const Kernels kMulx{pair_mulx, public_pair_mulx};
 
 // One half as the ifma kernels take it, at the pair's limb count.
 struct Padded {

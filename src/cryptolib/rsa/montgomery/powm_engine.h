@@ -73,8 +73,9 @@ void crt_powers(mp_limb_t* m1, mp_limb_t* m2, const mp_limb_t* c, mp_size_t cn, 
 // rp = b^e mod p and rq = b^e mod q for a public exponent e of en limbs
 // (its top limb nonzero) and any b of bn limbs: the time depends on e's
 // bits, not on b, p, q or the results.  The ifma path takes both side by
-// side where it covers the size; everywhere else public_power.h, one after
-// the other.  rp and rq may not alias the inputs; scratch as for pair().
+// side where it covers the size, the mulx path one after the other on its
+// own multiplication, the gmp path public_power.h.  rp and rq may not
+// alias the inputs; scratch as for pair().
 void public_powers(mp_limb_t* rp, mp_limb_t* rq, const mp_limb_t* b, mp_size_t bn,
                    const mp_limb_t* p, mp_size_t pn, const mp_limb_t* q, mp_size_t qn,
                    const mp_limb_t* e, mp_size_t en);

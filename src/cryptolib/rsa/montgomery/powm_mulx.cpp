@@ -6,7 +6,7 @@
 #include <utility>
 
 #if defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "base/constant_time.h"
@@ -29,11 +29,10 @@ __extension__ typedef unsigned __int128 u128;
 // HO for the next limb.  rdx holds x.
 // clang-format off
 #define ZARVO_ROW_LIMB(j, HI, HO)                   \
-  "mov " #j "*8(%[t]), %[acc]\n\t"                  \
   "mulx " #j "*8(%[v]), %[lo], %[" HO "]\n\t"       \
-  "adcx %[lo], %[acc]\n\t"                          \
-  "adox %[" HI "], %[acc]\n\t"                      \
-  "mov %[acc], " #j "*8(%[t])\n\t"
+  "adcx " #j "*8(%[t]), %[lo]\n\t"                  \
+  "adox %[" HI "], %[lo]\n\t"                       \
+  "mov %[lo], " #j "*8(%[t])\n\t"
 // clang-format on
 
 // t[0..len) += x * v[0..len); returns the limb carried out (the sum always
@@ -48,7 +47,7 @@ inline u64 addmul_1(u64* t, const u64* v, std::size_t len, u64 x) noexcept {
   const std::size_t four = (len >> 2) & 1;
   const std::size_t two = (len >> 1) & 1;
   const std::size_t one = len & 1;
-  u64 h0, h1, lo, acc;
+  u64 h0, h1, lo;
   // clang-format off
   __asm__ volatile(
       "xor %k[h0], %k[h0]\n\t"
@@ -94,7 +93,7 @@ inline u64 addmul_1(u64* t, const u64* v, std::size_t len, u64 x) noexcept {
       "adcx %[lo], %[h0]\n\t"
       "adox %[lo], %[h0]\n\t"
       : [t] "+&r"(t), [v] "+&r"(v), "+&c"(count), [h0] "=&r"(h0), [h1] "=&r"(h1),
-        [lo] "=&r"(lo), [acc] "=&r"(acc)
+        [lo] "=&r"(lo)
       : [four] "r"(four), [two] "r"(two), [one] "r"(one), "d"(x)
       : "cc", "memory");
   // clang-format on
@@ -106,18 +105,17 @@ inline u64 addmul_1(u64* t, const u64* v, std::size_t len, u64 x) noexcept {
 // offset.
 // clang-format off
 #define ZARVO_ROW_AT(HI, HO)                        \
-  "mov zarvo_at(%[t]), %[acc]\n\t"                 \
   "mulx zarvo_at(%[v]), %[lo], %[" HO "]\n\t"      \
-  "adcx %[lo], %[acc]\n\t"                         \
-  "adox %[" HI "], %[acc]\n\t"                     \
-  "mov %[acc], zarvo_at(%[t])\n\t"                 \
+  "adcx zarvo_at(%[t]), %[lo]\n\t"                 \
+  "adox %[" HI "], %[lo]\n\t"                      \
+  "mov %[lo], zarvo_at(%[t])\n\t"                  \
   ".set zarvo_at, zarvo_at + 8\n\t"
 // clang-format on
 
 template <std::size_t L>
 [[gnu::always_inline]] inline u64 addmul_fixed(u64* t, const u64* v, u64 x) noexcept {
   static_assert(L >= 1);
-  u64 h0, h1, lo, acc;
+  u64 h0, h1, lo;
   // clang-format off
   __asm__ volatile(
       ".set zarvo_at, 0\n\t"
@@ -133,10 +131,89 @@ template <std::size_t L>
       "mov $0, %k[lo]\n\t"
       "adcx %[lo], %[h0]\n\t"
       "adox %[lo], %[h0]\n\t"
-      : [h0] "=&r"(h0), [h1] "=&r"(h1), [lo] "=&r"(lo), [acc] "=&r"(acc)
+      : [h0] "=&r"(h0), [h1] "=&r"(h1), [lo] "=&r"(lo)
       : [t] "r"(t), [v] "r"(v), "d"(x), [pairs] "i"(L / 2), [odd] "i"(L % 2)
       : "cc", "memory");
   // clang-format on
+  return h0;
+}
+
+// addmul_fixed for a row whose last limb is the carry of the row before
+// it, passed in `top` rather than read back from where that row stored
+// it (the store must still be made: later rows read the limb).  Without
+// it each row of a product would wait for the previous row's carry to go
+// through memory, a wait that the short rows of a squaring cannot hide.
+// clang-format off
+#define ZARVO_ROW_TOP(HI, HO)                       \
+  "mulx zarvo_at(%[v]), %[lo], %[" HO "]\n\t"      \
+  "adcx %[top], %[lo]\n\t"                         \
+  "adox %[" HI "], %[lo]\n\t"                      \
+  "mov %[lo], zarvo_at(%[t])\n\t"
+// clang-format on
+
+template <std::size_t L>
+[[gnu::always_inline]] inline u64 addmul_fixed_top(u64* t, const u64* v, u64 x, u64 top) noexcept {
+  static_assert(L >= 1);
+  u64 h0, h1, lo;
+  // clang-format off
+  __asm__ volatile(
+      ".set zarvo_at, 0\n\t"
+      "xor %k[h0], %k[h0]\n\t"  // clears CF and OF
+      ".rept %c[pairs]\n\t"
+      ZARVO_ROW_AT("h0", "h1")
+      ZARVO_ROW_AT("h1", "h0")
+      ".endr\n\t"
+      ".if %c[odd]\n\t"
+      ZARVO_ROW_AT("h0", "h1")
+      ZARVO_ROW_TOP("h1", "h0")
+      ".else\n\t"
+      ZARVO_ROW_TOP("h0", "h1")
+      "mov %[h1], %[h0]\n\t"
+      ".endif\n\t"
+      "mov $0, %k[lo]\n\t"
+      "adcx %[lo], %[h0]\n\t"
+      "adox %[lo], %[h0]\n\t"
+      : [h0] "=&r"(h0), [h1] "=&r"(h1), [lo] "=&r"(lo)
+      : [t] "r"(t), [v] "r"(v), "d"(x), [top] "r"(top), [pairs] "i"((L - 1) / 2),
+        [odd] "i"((L - 1) % 2)
+      : "cc", "memory");
+  // clang-format on
+  return h0;
+}
+
+// addmul_fixed for a reduction's row, which also gives the row's second
+// limb, the one the next row's multiplier is made from, straight from the
+// register that computed it: the next multiplier then waits for no store
+// and reload.  L >= 2.
+template <std::size_t L>
+[[gnu::always_inline]] inline u64 addmul_fixed_next(u64* t, const u64* v, u64 x,
+                                                    u64& next) noexcept {
+  static_assert(L >= 2);
+  u64 h0, h1, lo, second;
+  // clang-format off
+  __asm__ volatile(
+      ".set zarvo_at, 0\n\t"
+      "xor %k[h0], %k[h0]\n\t"  // clears CF and OF
+      ZARVO_ROW_AT("h0", "h1")
+      ZARVO_ROW_AT("h1", "h0")
+      "mov %[lo], %[second]\n\t"
+      ".rept %c[pairs]\n\t"
+      ZARVO_ROW_AT("h0", "h1")
+      ZARVO_ROW_AT("h1", "h0")
+      ".endr\n\t"
+      ".if %c[odd]\n\t"
+      ZARVO_ROW_AT("h0", "h1")
+      "mov %[h1], %[h0]\n\t"
+      ".endif\n\t"
+      "mov $0, %k[lo]\n\t"
+      "adcx %[lo], %[h0]\n\t"
+      "adox %[lo], %[h0]\n\t"
+      : [h0] "=&r"(h0), [h1] "=&r"(h1), [lo] "=&r"(lo),
+        [second] "=&r"(second)
+      : [t] "r"(t), [v] "r"(v), "d"(x), [pairs] "i"((L - 2) / 2), [odd] "i"(L % 2)
+      : "cc", "memory");
+  // clang-format on
+  next = second;
   return h0;
 }
 
@@ -279,6 +356,7 @@ template <std::size_t L>
 
 #undef ZARVO_SQUARE_AT
 #undef ZARVO_SET_AT
+#undef ZARVO_ROW_TOP
 #undef ZARVO_ROW_AT
 #undef ZARVO_ROW_LIMB
 
@@ -418,17 +496,19 @@ class Fixed {
   // The first row sets p[0..N], each later row i adds to p[i..i+N) and
   // sets p[i+N]: every limb is written before it is read, and nothing
   // needs zeroing first.
+  // Each row's last limb is the carry of the row before (addmul_fixed_top).
   void mul(u64* p, const u64* a, const u64* b) const noexcept {
-    p[N] = mul_fixed<N>(p, b, a[0]);
-    for (std::size_t i = 1; i < N; ++i) p[i + N] = addmul_fixed<N>(p + i, b, a[i]);
+    u64 carry = p[N] = mul_fixed<N>(p, b, a[0]);
+    for (std::size_t i = 1; i < N; ++i)
+      carry = p[i + N] = addmul_fixed_top<N>(p + i, b, a[i], carry);
   }
   // The triangle's first row sets p[1..N]; p[0] and p[2N-1] are not
   // reached by any row.
   void sqr(u64* p, const u64* a) const noexcept {
     p[0] = 0;
     p[2 * N - 1] = 0;
-    p[N] = mul_fixed<N - 1>(p + 1, a + 1, a[0]);
-    triangle(p, a, std::make_index_sequence<N - 2>{});
+    const u64 carry = p[N] = mul_fixed<N - 1>(p + 1, a + 1, a[0]);
+    triangle(p, a, carry, std::make_index_sequence<N - 2>{});
     double_add_squares_fixed<N>(p, a);
   }
   // r = p / R mod m, reduced only below R (not below m), for p < R^2:
@@ -436,7 +516,12 @@ class Fixed {
   // reaches R brings it below R.  Inputs below R are all the
   // multiplication and the squaring need.
   void redc_almost(u64* r, u64* p, u64*) const noexcept {
-    for (std::size_t i = 0; i < N; ++i) p[i] = addmul_fixed<N>(p + i, m_, p[i] * minv_);
+    u64 q = p[0] * minv_;
+    for (std::size_t i = 0; i < N; ++i) {
+      u64 next;
+      p[i] = addmul_fixed_next<N>(p + i, m_, q, next);
+      q = next * minv_;
+    }
     add_then_subtract_on_carry<N>(p + N, p, m_, r);
   }
   void redc(u64* r, u64* p, u64* d) const noexcept {
@@ -447,10 +532,14 @@ class Fixed {
   }
 
  private:
-  // The rows a[i] * a[i+1..N) after the first, each of its own length.
+  // The rows a[i] * a[i+1..N) after the first, each of its own length;
+  // each row's last limb is the carry of the row before, passed on in a
+  // register (addmul_fixed_top).
   template <std::size_t... I>
-  static void triangle(u64* p, const u64* a, std::index_sequence<I...>) noexcept {
-    ((p[I + 1 + N] = addmul_fixed<N - 2 - I>(p + 2 * I + 3, a + I + 2, a[I + 1])), ...);
+  static void triangle(u64* p, const u64* a, u64 carry, std::index_sequence<I...>) noexcept {
+    ((carry = p[I + 1 + N] =
+          addmul_fixed_top<N - 2 - I>(p + 2 * I + 3, a + I + 2, a[I + 1], carry)),
+     ...);
   }
 
   const u64* m_;
@@ -469,13 +558,14 @@ u64 bits_at(const u64* e, std::size_t n, std::size_t low, std::size_t w) noexcep
   return v & ((u64{1} << w) - 1);
 }
 
-// r = table[index], reading every entry: sixteen (then eight) limbs at a
-// time held in SSE2 registers across the whole table, the odd limbs one
-// by one.  The mask for entry k comes from comparing a counter with the
-// index in the same registers (the index is below 2^32, so equal 32-bit
-// lanes mean equal entries); it is made afresh for every entry and never
-// stored, so that nothing is left in memory to tell the index.
-void select(u64* r, const u64* table, std::size_t entries, u64 index, std::size_t n) noexcept {
+// r = table[index] (entries of n limbs, `stride` limbs apart), reading
+// every entry: sixteen (then eight) limbs at a time held in SSE2
+// registers across the whole table, the odd limbs one by one.  The mask for entry k comes from
+// comparing a counter with the index in the same registers (the index is below 2^32, so equal
+// 32-bit lanes mean equal entries); it is made afresh for every entry and never stored, so that
+// nothing is left in memory to tell the index.
+void select(u64* r, const u64* table, std::size_t entries, u64 index, std::size_t n,
+            std::size_t stride) noexcept {
   const __m128i want = _mm_set1_epi32(static_cast<int>(index));
   const __m128i one = _mm_set1_epi32(1);
   std::size_t j = 0;
@@ -483,7 +573,7 @@ void select(u64* r, const u64* table, std::size_t entries, u64 index, std::size_
     __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0,
             k = a0;
     const u64* e = table + j;
-    for (std::size_t c = 0; c < entries; ++c, e += n) {
+    for (std::size_t c = 0; c < entries; ++c, e += stride) {
       const __m128i mask = _mm_cmpeq_epi32(k, want);
       k = _mm_add_epi32(k, one);
       const auto* q = reinterpret_cast<const __m128i*>(e);
@@ -509,7 +599,7 @@ void select(u64* r, const u64* table, std::size_t entries, u64 index, std::size_
   for (; j + 8 <= n; j += 8) {
     __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0, k = a0;
     const u64* e = table + j;
-    for (std::size_t c = 0; c < entries; ++c, e += n) {
+    for (std::size_t c = 0; c < entries; ++c, e += stride) {
       const __m128i mask = _mm_cmpeq_epi32(k, want);
       k = _mm_add_epi32(k, one);
       const auto* q = reinterpret_cast<const __m128i*>(e);
@@ -528,14 +618,85 @@ void select(u64* r, const u64* table, std::size_t entries, u64 index, std::size_
   // (n % 8) where n is a constant.
   for (std::size_t t = 0; t < n % 8; ++t) {
     u64 v = 0;
-    for (std::size_t k = 0; k < entries; ++k) v |= table[k * n + j + t] & ct::equal64(k, index);
+    for (std::size_t k = 0; k < entries; ++k)
+      v |= table[k * stride + j + t] & ct::equal64(k, index);
     r[j + t] = v;
   }
+}
+
+// select on 256-bit registers: sixteen (then eight) limbs at a time in
+// four (two) of them, then the odd limbs as select does.  Same reading of every entry, same
+// mask made afresh for each.
+__attribute__((target("avx2"))) void select_avx2(u64* r, const u64* table, std::size_t entries,
+                                                 u64 index, std::size_t n) noexcept {
+  const __m256i want = _mm256_set1_epi32(static_cast<int>(index));
+  const __m256i one = _mm256_set1_epi32(1);
+  std::size_t j = 0;
+  for (; j + 16 <= n; j += 16) {
+    __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0, k = a0;
+    const u64* e = table + j;
+    for (std::size_t c = 0; c < entries; ++c, e += n) {
+      const __m256i mask = _mm256_cmpeq_epi32(k, want);
+      k = _mm256_add_epi32(k, one);
+      const auto* q = reinterpret_cast<const __m256i*>(e);
+      a0 = _mm256_or_si256(a0, _mm256_and_si256(mask, _mm256_loadu_si256(q)));
+      a1 = _mm256_or_si256(a1, _mm256_and_si256(mask, _mm256_loadu_si256(q + 1)));
+      a2 = _mm256_or_si256(a2, _mm256_and_si256(mask, _mm256_loadu_si256(q + 2)));
+      a3 = _mm256_or_si256(a3, _mm256_and_si256(mask, _mm256_loadu_si256(q + 3)));
+    }
+    auto* out = reinterpret_cast<__m256i*>(r + j);
+    _mm256_storeu_si256(out, a0);
+    _mm256_storeu_si256(out + 1, a1);
+    _mm256_storeu_si256(out + 2, a2);
+    _mm256_storeu_si256(out + 3, a3);
+  }
+  for (; j + 8 <= n; j += 8) {
+    __m256i a0 = _mm256_setzero_si256(), a1 = a0, k = a0;
+    const u64* e = table + j;
+    for (std::size_t c = 0; c < entries; ++c, e += n) {
+      const __m256i mask = _mm256_cmpeq_epi32(k, want);
+      k = _mm256_add_epi32(k, one);
+      const auto* q = reinterpret_cast<const __m256i*>(e);
+      a0 = _mm256_or_si256(a0, _mm256_and_si256(mask, _mm256_loadu_si256(q)));
+      a1 = _mm256_or_si256(a1, _mm256_and_si256(mask, _mm256_loadu_si256(q + 1)));
+    }
+    auto* out = reinterpret_cast<__m256i*>(r + j);
+    _mm256_storeu_si256(out, a0);
+    _mm256_storeu_si256(out + 1, a1);
+  }
+  // The registers' upper halves are left clean for the SSE code after.
+  _mm256_zeroupper();
+  if (j < n) select(r + j, table + j, entries, index, n - j, n);
 }
 
 }  // namespace
 
 bool supported() noexcept { return cpu::has_bmi2_adx(); }
+
+namespace {
+
+// The table look-up the CPU takes, read once when the library is loaded.
+const bool kWideSelect = cpu::has_avx2();
+
+void select_entry(u64* r, const u64* table, std::size_t entries, u64 index,
+                  std::size_t n) noexcept {
+  if (kWideSelect)
+    select_avx2(r, table, entries, index, n);
+  else
+    select(r, table, entries, index, n, n);
+}
+
+}  // namespace
+
+void select_for_test(std::uint64_t* r, const std::uint64_t* table, std::size_t entries,
+                     std::uint64_t index, std::size_t n, bool wide) noexcept {
+  if (wide && cpu::has_avx2())
+    select_avx2(r, table, entries, index, n);
+  else
+    select(r, table, entries, index, n, n);
+}
+
+bool wide_select() noexcept { return kWideSelect; }
 
 namespace {
 
@@ -595,14 +756,14 @@ void powm_with(Ops ops, u64* r, const u64* b, const u64* e, const u64* m, u64* t
   std::size_t first = bits % w;
   if (first == 0) first = w;
   std::size_t low = bits - first;
-  select(acc, table, entries, bits_at(e, n, low, first), n);
+  select_entry(acc, table, entries, bits_at(e, n, low, first), n);
   while (low != 0) {
     low -= w;
     for (std::size_t s = 0; s < w; ++s) {
       ops.sqr(p, acc);
       ops.redc_almost(acc, p, d);
     }
-    select(t, table, entries, bits_at(e, n, low, w), n);
+    select_entry(t, table, entries, bits_at(e, n, low, w), n);
     ops.mul(p, acc, t);
     ops.redc_almost(acc, p, d);
   }
@@ -613,6 +774,47 @@ void powm_with(Ops ops, u64* r, const u64* b, const u64* e, const u64* m, u64* t
   ops.redc(r, p, d);
   // The arithmetic object holds -1/m mod 2^64, the modulus's low limb in
   // another form.
+  secure_wipe(&ops, sizeof ops);
+}
+
+// r = b^e mod m for a public exponent e of en limbs (top limb nonzero):
+// left to right over e's bits from below its top one, a squaring for each
+// and a multiplication by b where the bit is set.  Only e's bits, which
+// are public, are branched on.
+template <class Ops>
+void public_with(Ops ops, u64* r, const u64* b, const u64* m, const u64* e, std::size_t en,
+                 u64* tp) noexcept {
+  const std::size_t n = ops.n();
+  u64* p = tp;
+  u64* acc = p + 2 * n + 1;
+  u64* base = acc + n;
+  u64* d = base + n;
+  u64* division = d + n;
+  ops.set_inverse(negative_inverse(m[0]));
+
+  // R^2 mod m, then b R mod m, the base in Montgomery form.
+  std::memset(p, 0, (2 * n + 1) * sizeof(u64));
+  p[2 * n] = 1;
+  mpn_sec_div_r(gmp(p), gmp(2 * n + 1), gmp(m), gmp(n), gmp(division));
+  std::memcpy(acc, p, n * sizeof(u64));
+  ops.mul(p, b, acc);
+  ops.redc(base, p, d);
+  std::memcpy(acc, base, n * sizeof(u64));
+
+  std::size_t bit = 64 * en - 1;
+  while (((e[bit / 64] >> (bit % 64)) & 1) == 0) --bit;
+  while (bit-- > 0) {
+    ops.sqr(p, acc);
+    ops.redc_almost(acc, p, d);
+    if ((e[bit / 64] >> (bit % 64)) & 1) {
+      ops.mul(p, acc, base);
+      ops.redc_almost(acc, p, d);
+    }
+  }
+  // Out of Montgomery form: acc / R, which is below m.
+  std::memset(p, 0, 2 * n * sizeof(u64));
+  std::memcpy(p, acc, n * sizeof(u64));
+  ops.redc(r, p, d);
   secure_wipe(&ops, sizeof ops);
 }
 
@@ -637,10 +839,36 @@ void powm(u64* r, const u64* b, const u64* e, const u64* m, std::size_t n, u64* 
   }
 }
 
+std::size_t public_scratch_limbs(std::size_t n) noexcept {
+  // the product, acc, the base, d, the division's scratch
+  return (2 * n + 1) + 3 * n + static_cast<std::size_t>(mpn_sec_div_r_itch(gmp(2 * n + 1), gmp(n)));
+}
+
+void powm_public(u64* r, const u64* b, const u64* m, std::size_t n, const u64* e, std::size_t en,
+                 u64* tp) noexcept {
+  switch (n) {
+    case 16:
+      public_with(Fixed<16>(m, n), r, b, m, e, en, tp);
+      return;
+    case 24:
+      public_with(Fixed<24>(m, n), r, b, m, e, en, tp);
+      return;
+    case 32:
+      public_with(Fixed<32>(m, n), r, b, m, e, en, tp);
+      return;
+    default:
+      public_with(AnySize(m, n), r, b, m, e, en, tp);
+      return;
+  }
+}
+
 #else  // not x86-64: the path does not exist
 
 bool supported() noexcept { return false; }
 std::size_t scratch_limbs(std::size_t) noexcept { return 0; }
+std::size_t public_scratch_limbs(std::size_t) noexcept { return 0; }
+void powm_public(std::uint64_t*, const std::uint64_t*, const std::uint64_t*, std::size_t,
+                 const std::uint64_t*, std::size_t, std::uint64_t*) noexcept {}
 void powm(std::uint64_t*, const std::uint64_t*, const std::uint64_t*, const std::uint64_t*,
           std::size_t, std::uint64_t*) noexcept {}
 
