@@ -871,6 +871,9 @@ void powm_public(std::uint64_t*, const std::uint64_t*, const std::uint64_t*, std
                  const std::uint64_t*, std::size_t, std::uint64_t*) noexcept {}
 void powm(std::uint64_t*, const std::uint64_t*, const std::uint64_t*, const std::uint64_t*,
           std::size_t, std::uint64_t*) noexcept {}
+bool wide_select() noexcept { return false; }
+void select_for_test(std::uint64_t*, const std::uint64_t*, std::size_t, std::uint64_t, std::size_t,
+                     bool) noexcept {}
 
 #endif
 
