@@ -44,6 +44,23 @@ constexpr int kIterations = 8 * 14;  // eight rounds of every operation
 constexpr uint32_t kKeyBits = 512;
 constexpr std::size_t kText = 4096;
 
+// AddressSanitizer's allocator (in the GCC runtimes these builds use) holds
+// no lock across fork(): a child forked while another thread was inside it
+// can block forever on a lock that thread held.  A thread enters it as it
+// starts and on its first draw (which registers its end-of-thread cleanup),
+// and not again until it ends.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMallocSurvivesFork = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMallocSurvivesFork = false;
+#else
+constexpr bool kMallocSurvivesFork = true;
+#endif
+#else
+constexpr bool kMallocSurvivesFork = true;
+#endif
+
 std::vector<uint8_t> read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -330,6 +347,7 @@ TEST(Soak, ForkWhileOtherThreadsDrawGivesTheChildItsOwnBytes) {
   std::condition_variable gate;
   bool forking = false;
   bool stop = false;
+  int past_first_draw = 0;
   const auto set_gate = [&](bool closed, bool done) {
     {
       std::lock_guard<std::mutex> lock(gate_mutex);
@@ -343,15 +361,29 @@ TEST(Soak, ForkWhileOtherThreadsDrawGivesTheChildItsOwnBytes) {
     drawers.emplace_back([&] {
       unsigned char block[4096];
       int error = 0;
-      for (;;) {
+      for (int n = 0;; ++n) {
         {
           std::unique_lock<std::mutex> lock(gate_mutex);
+          if (n == 1) {
+            ++past_first_draw;
+            gate.notify_all();
+          }
           gate.wait(lock, [&] { return !forking || stop; });
           if (stop) return;
         }
         Zarvo_GetRandomBlock(block, sizeof block, &error);
       }
     });
+  // Where malloc cannot survive a fork, the first fork waits until every
+  // drawer is past its first draw, so that no thread is inside the
+  // allocator when any fork happens.  The child of the first fork still
+  // makes its thread's generator (and allocates) after the fork.  Elsewhere
+  // the first fork may catch drawers while they take their first key,
+  // holding the locks the fork handlers must deal with.
+  if (!kMallocSurvivesFork) {
+    std::unique_lock<std::mutex> lock(gate_mutex);
+    gate.wait(lock, [&] { return past_first_draw == kDrawers; });
+  }
 
   std::set<std::string> seen;
   for (int f = 0; f < kForks; ++f) {
