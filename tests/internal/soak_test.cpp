@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "cryptolib/random/shared_yarrow.h"
 #include "cryptolib/tyarrow.h"
 #include "support/temp_dir.h"
 #include "zarvo.h"
@@ -44,15 +45,15 @@ constexpr int kIterations = 8 * 14;  // eight rounds of every operation
 constexpr uint32_t kKeyBits = 512;
 constexpr std::size_t kText = 4096;
 
-// AddressSanitizer's allocator (in the GCC runtimes these builds use) holds
-// no lock across fork(): a child forked while another thread was inside it
-// can block forever on a lock that thread held.  A thread enters it as it
-// starts and on its first draw (which registers its end-of-thread cleanup),
-// and not again until it ends.
-#if defined(__SANITIZE_ADDRESS__)
+// The allocators of AddressSanitizer and ThreadSanitizer (in the GCC
+// runtimes these builds use) hold no lock across fork(): a child forked
+// while another thread was inside one can block forever on a lock that
+// thread held.  A thread enters it as it starts and on its first draw
+// (which registers its end-of-thread cleanup), and not again until it ends.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kMallocSurvivesFork = false;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 constexpr bool kMallocSurvivesFork = false;
 #else
 constexpr bool kMallocSurvivesFork = true;
@@ -360,6 +361,9 @@ TEST(Soak, ForkWhileOtherThreadsDrawGivesTheChildItsOwnBytes) {
   for (int t = 0; t < kDrawers; ++t)
     drawers.emplace_back([&] {
       unsigned char block[4096];
+      // Large enough that the shared generator's lock is held for most of
+      // a round.
+      unsigned char shared[1 << 15];
       int error = 0;
       for (int n = 0;; ++n) {
         {
@@ -372,6 +376,13 @@ TEST(Soak, ForkWhileOtherThreadsDrawGivesTheChildItsOwnBytes) {
           if (stop) return;
         }
         Zarvo_GetRandomBlock(block, sizeof block, &error);
+        // A drawer's own generator takes no lock once keyed, so each round
+        // also takes the two locks the fork handlers hold across fork():
+        // the shared generator's and the registry's.  Without the handlers
+        // a fork would often copy one of them taken into the child, whose
+        // draw takes the first (and the first child's the second too).
+        zarvo::SharedYarrow::instance().draw(shared, sizeof shared);
+        (void)TYarrow::UsuariosRecolector();
       }
     });
   // Where malloc cannot survive a fork, the first fork waits until every
