@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "cryptolib/random/shared_yarrow.h"
 #include "cryptolib/tyarrow.h"
 #include "support/temp_dir.h"
 #include "zarvo.h"
@@ -43,6 +44,23 @@ constexpr int kThreads = 16;
 constexpr int kIterations = 8 * 14;  // eight rounds of every operation
 constexpr uint32_t kKeyBits = 512;
 constexpr std::size_t kText = 4096;
+
+// The allocators of AddressSanitizer and ThreadSanitizer (in the GCC
+// runtimes these builds use) hold no lock across fork(): a child forked
+// while another thread was inside one can block forever on a lock that
+// thread held.  A thread enters it as it starts and on its first draw
+// (which registers its end-of-thread cleanup), and not again until it ends.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kMallocSurvivesFork = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kMallocSurvivesFork = false;
+#else
+constexpr bool kMallocSurvivesFork = true;
+#endif
+#else
+constexpr bool kMallocSurvivesFork = true;
+#endif
 
 std::vector<uint8_t> read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -330,6 +348,7 @@ TEST(Soak, ForkWhileOtherThreadsDrawGivesTheChildItsOwnBytes) {
   std::condition_variable gate;
   bool forking = false;
   bool stop = false;
+  int past_first_draw = 0;
   const auto set_gate = [&](bool closed, bool done) {
     {
       std::lock_guard<std::mutex> lock(gate_mutex);
@@ -342,16 +361,40 @@ TEST(Soak, ForkWhileOtherThreadsDrawGivesTheChildItsOwnBytes) {
   for (int t = 0; t < kDrawers; ++t)
     drawers.emplace_back([&] {
       unsigned char block[4096];
+      // Large enough that the shared generator's lock is held for most of
+      // a round.
+      unsigned char shared[1 << 15];
       int error = 0;
-      for (;;) {
+      for (int n = 0;; ++n) {
         {
           std::unique_lock<std::mutex> lock(gate_mutex);
+          if (n == 1) {
+            ++past_first_draw;
+            gate.notify_all();
+          }
           gate.wait(lock, [&] { return !forking || stop; });
           if (stop) return;
         }
         Zarvo_GetRandomBlock(block, sizeof block, &error);
+        // A drawer's own generator takes no lock once keyed, so each round
+        // also takes the two locks the fork handlers hold across fork():
+        // the shared generator's and the registry's.  Without the handlers
+        // a fork would often copy one of them taken into the child, whose
+        // draw takes the first (and the first child's the second too).
+        zarvo::SharedYarrow::instance().draw(shared, sizeof shared);
+        (void)TYarrow::UsuariosRecolector();
       }
     });
+  // Where malloc cannot survive a fork, the first fork waits until every
+  // drawer is past its first draw, so that no thread is inside the
+  // allocator when any fork happens.  The child of the first fork still
+  // makes its thread's generator (and allocates) after the fork.  Elsewhere
+  // the first fork may catch drawers while they take their first key,
+  // holding the locks the fork handlers must deal with.
+  if (!kMallocSurvivesFork) {
+    std::unique_lock<std::mutex> lock(gate_mutex);
+    gate.wait(lock, [&] { return past_first_draw == kDrawers; });
+  }
 
   std::set<std::string> seen;
   for (int f = 0; f < kForks; ++f) {

@@ -4,6 +4,7 @@
 // C library and around it, from the main thread and from another one.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -13,10 +14,12 @@
 
 #include "base/velm_exception.h"
 #include "cryptolib/random/os_entropy.h"
+#include "cryptolib/random/shared_yarrow.h"
 #include "cryptolib/tyarrow.h"
 #include "zarvo.h"
 
 #if !defined(_WIN32)
+#include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -227,6 +230,55 @@ TEST(ThreadFork, ChildNeverSharesAStreamWithTheParent) {
         EXPECT_NE(std::memcmp(child.data() + a, other_draw.data(), 32), 0);
     }
   }
+}
+
+// Another thread holds the shared generator's lock, as a draw does, when
+// fork() is called: the fork waits for it, so the child (whose first draw
+// takes that lock to key its thread's generator) never inherits it taken.
+TEST(ThreadFork, ChildNeverInheritsTheSharedLockTaken) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool held = false;
+  std::thread holder([&] {
+    zarvo::SharedYarrow::instance().lock_for_fork();
+    {
+      std::lock_guard<std::mutex> lock(m);
+      held = true;
+    }
+    cv.notify_all();
+    // Long enough for the main thread to be inside fork() by then.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    zarvo::SharedYarrow::instance().unlock_after_fork(false);
+  });
+  {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return held; });
+  }
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    uint8_t drawn[32];
+    int error = -1;
+    Zarvo_GetRandomBlock(drawn, sizeof drawn, &error);
+    const bool ok = error == ZARVO_OK && write(fds[1], drawn, sizeof drawn) == sizeof drawn;
+    if (ok) kill(getpid(), SIGKILL);
+    _exit(1);
+  }
+  close(fds[1]);
+  holder.join();
+  // A child stuck on the lock never writes; give up on it after ten seconds.
+  pollfd p{fds[0], POLLIN, 0};
+  const bool ready = poll(&p, 1, 10000) == 1;
+  EXPECT_TRUE(ready) << "the child hung on the shared generator's lock";
+  uint8_t drawn[32];
+  EXPECT_TRUE(ready && read(fds[0], drawn, sizeof drawn) == sizeof drawn);
+  close(fds[0]);
+  if (!ready) kill(pid, SIGKILL);
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child failed";
 }
 
 // The child's counts start from the parent's at the fork, those of the
