@@ -626,7 +626,9 @@ void select(u64* r, const u64* table, std::size_t entries, u64 index, std::size_
 
 // select on 256-bit registers: sixteen (then eight) limbs at a time in
 // four (two) of them, then the odd limbs as select does.  Same reading of every entry, same
-// mask made afresh for each.
+// mask made afresh for each.  Each register takes the entry where the mask is set by one
+// vpblendvb (whose time does not depend on the mask) rather than an and and an or, one
+// vector operation a load instead of two.
 __attribute__((target("avx2"))) void select_avx2(u64* r, const u64* table, std::size_t entries,
                                                  u64 index, std::size_t n) noexcept {
   const __m256i want = _mm256_set1_epi32(static_cast<int>(index));
@@ -639,10 +641,10 @@ __attribute__((target("avx2"))) void select_avx2(u64* r, const u64* table, std::
       const __m256i mask = _mm256_cmpeq_epi32(k, want);
       k = _mm256_add_epi32(k, one);
       const auto* q = reinterpret_cast<const __m256i*>(e);
-      a0 = _mm256_or_si256(a0, _mm256_and_si256(mask, _mm256_loadu_si256(q)));
-      a1 = _mm256_or_si256(a1, _mm256_and_si256(mask, _mm256_loadu_si256(q + 1)));
-      a2 = _mm256_or_si256(a2, _mm256_and_si256(mask, _mm256_loadu_si256(q + 2)));
-      a3 = _mm256_or_si256(a3, _mm256_and_si256(mask, _mm256_loadu_si256(q + 3)));
+      a0 = _mm256_blendv_epi8(a0, _mm256_loadu_si256(q), mask);
+      a1 = _mm256_blendv_epi8(a1, _mm256_loadu_si256(q + 1), mask);
+      a2 = _mm256_blendv_epi8(a2, _mm256_loadu_si256(q + 2), mask);
+      a3 = _mm256_blendv_epi8(a3, _mm256_loadu_si256(q + 3), mask);
     }
     auto* out = reinterpret_cast<__m256i*>(r + j);
     _mm256_storeu_si256(out, a0);
@@ -657,8 +659,8 @@ __attribute__((target("avx2"))) void select_avx2(u64* r, const u64* table, std::
       const __m256i mask = _mm256_cmpeq_epi32(k, want);
       k = _mm256_add_epi32(k, one);
       const auto* q = reinterpret_cast<const __m256i*>(e);
-      a0 = _mm256_or_si256(a0, _mm256_and_si256(mask, _mm256_loadu_si256(q)));
-      a1 = _mm256_or_si256(a1, _mm256_and_si256(mask, _mm256_loadu_si256(q + 1)));
+      a0 = _mm256_blendv_epi8(a0, _mm256_loadu_si256(q), mask);
+      a1 = _mm256_blendv_epi8(a1, _mm256_loadu_si256(q + 1), mask);
     }
     auto* out = reinterpret_cast<__m256i*>(r + j);
     _mm256_storeu_si256(out, a0);
