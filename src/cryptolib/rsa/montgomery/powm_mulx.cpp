@@ -739,21 +739,27 @@ void powm_with(Ops ops, u64* r, const u64* b, const u64* e, const u64* m, u64* t
   std::memcpy(t, p, n * sizeof(u64));  // t = R^2 mod m
 
   // table[0] = R mod m (one, in Montgomery form), table[1] = b R mod m,
-  // table[k] = b^k R mod m.
+  // table[k] = b^k R mod m, below R but not always below m: the even
+  // ones squares of the entry at half their index, the odd ones the entry
+  // before times b.
   std::memset(p, 0, 2 * n * sizeof(u64));
   std::memcpy(p, t, n * sizeof(u64));
   ops.redc(table, p, d);
   ops.mul(p, b, t);
   ops.redc(table + n, p, d);
   for (std::size_t k = 2; k < entries; ++k) {
-    ops.mul(p, table + (k - 1) * n, table + n);
-    ops.redc(table + k * n, p, d);
+    if (k % 2 == 0) {
+      ops.sqr(p, table + (k / 2) * n);
+    } else {
+      ops.mul(p, table + (k - 1) * n, table + n);
+    }
+    ops.redc_almost(table + k * n, p, d);
   }
 
   // Left to right over fixed windows; the first takes what the others
-  // leave over at the top.  The table is fully reduced; acc is kept only
-  // below R (redc_almost) until the reduction out of Montgomery form,
-  // whose (acc + q m) / R < m + 1 the full subtraction brings below m.
+  // leave over at the top.  acc, like the table, is kept only below R
+  // (redc_almost) until the reduction out of Montgomery form, whose
+  // (acc + q m) / R < m + 1 the full subtraction brings below m.
   const std::size_t bits = 64 * n;
   std::size_t first = bits % w;
   if (first == 0) first = w;
