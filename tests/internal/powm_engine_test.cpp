@@ -124,6 +124,15 @@ std::vector<Case> cases_at(std::size_t n, Random& rnd) {
   mpz_sub_ui(all_ones.get(), all_ones.get(), 1);
   add("base 0", zero, e, m);
   add("base 1", one, e, m);
+  // Tiny bases: the table's first entries and the squarings of the
+  // first windows have mostly zero limbs.
+  Mpz two, three;
+  mpz_set_ui(two.get(), 2);
+  mpz_set_ui(three.get(), 3);
+  if (n > 1) {
+    add("base 2", two, e, m);
+    add("base 3", three, e, m);
+  }
   add("base m - 1", m_minus_1, e, m);
   add("base m - 1, exponent m - 1", m_minus_1, m_minus_1, m);
   add("exponent 0", b, zero, m);
@@ -146,8 +155,6 @@ std::vector<Case> cases_at(std::size_t n, Random& rnd) {
   mpz_add_ui(low.get(), low.get(), n == 1 ? 2 : 1);
   rnd.below(b, low);
   add("modulus 2^(64(n-1)) + 1", b, e, low);
-  Mpz three;
-  mpz_set_ui(three.get(), 3);
   if (n == 1) {
     mpz_set_ui(b.get(), 2);
     add("modulus 3", b, e, three);

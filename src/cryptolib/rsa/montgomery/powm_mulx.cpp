@@ -626,7 +626,9 @@ void select(u64* r, const u64* table, std::size_t entries, u64 index, std::size_
 
 // select on 256-bit registers: sixteen (then eight) limbs at a time in
 // four (two) of them, then the odd limbs as select does.  Same reading of every entry, same
-// mask made afresh for each.
+// mask made afresh for each.  Each register takes the entry where the mask is set by one
+// vpblendvb (whose time does not depend on the mask) rather than an and and an or, one
+// vector operation a load instead of two.
 __attribute__((target("avx2"))) void select_avx2(u64* r, const u64* table, std::size_t entries,
                                                  u64 index, std::size_t n) noexcept {
   const __m256i want = _mm256_set1_epi32(static_cast<int>(index));
@@ -639,10 +641,10 @@ __attribute__((target("avx2"))) void select_avx2(u64* r, const u64* table, std::
       const __m256i mask = _mm256_cmpeq_epi32(k, want);
       k = _mm256_add_epi32(k, one);
       const auto* q = reinterpret_cast<const __m256i*>(e);
-      a0 = _mm256_or_si256(a0, _mm256_and_si256(mask, _mm256_loadu_si256(q)));
-      a1 = _mm256_or_si256(a1, _mm256_and_si256(mask, _mm256_loadu_si256(q + 1)));
-      a2 = _mm256_or_si256(a2, _mm256_and_si256(mask, _mm256_loadu_si256(q + 2)));
-      a3 = _mm256_or_si256(a3, _mm256_and_si256(mask, _mm256_loadu_si256(q + 3)));
+      a0 = _mm256_blendv_epi8(a0, _mm256_loadu_si256(q), mask);
+      a1 = _mm256_blendv_epi8(a1, _mm256_loadu_si256(q + 1), mask);
+      a2 = _mm256_blendv_epi8(a2, _mm256_loadu_si256(q + 2), mask);
+      a3 = _mm256_blendv_epi8(a3, _mm256_loadu_si256(q + 3), mask);
     }
     auto* out = reinterpret_cast<__m256i*>(r + j);
     _mm256_storeu_si256(out, a0);
@@ -657,8 +659,8 @@ __attribute__((target("avx2"))) void select_avx2(u64* r, const u64* table, std::
       const __m256i mask = _mm256_cmpeq_epi32(k, want);
       k = _mm256_add_epi32(k, one);
       const auto* q = reinterpret_cast<const __m256i*>(e);
-      a0 = _mm256_or_si256(a0, _mm256_and_si256(mask, _mm256_loadu_si256(q)));
-      a1 = _mm256_or_si256(a1, _mm256_and_si256(mask, _mm256_loadu_si256(q + 1)));
+      a0 = _mm256_blendv_epi8(a0, _mm256_loadu_si256(q), mask);
+      a1 = _mm256_blendv_epi8(a1, _mm256_loadu_si256(q + 1), mask);
     }
     auto* out = reinterpret_cast<__m256i*>(r + j);
     _mm256_storeu_si256(out, a0);
@@ -737,21 +739,27 @@ void powm_with(Ops ops, u64* r, const u64* b, const u64* e, const u64* m, u64* t
   std::memcpy(t, p, n * sizeof(u64));  // t = R^2 mod m
 
   // table[0] = R mod m (one, in Montgomery form), table[1] = b R mod m,
-  // table[k] = b^k R mod m.
+  // table[k] = b^k R mod m, below R but not always below m: the even
+  // ones squares of the entry at half their index, the odd ones the entry
+  // before times b.
   std::memset(p, 0, 2 * n * sizeof(u64));
   std::memcpy(p, t, n * sizeof(u64));
   ops.redc(table, p, d);
   ops.mul(p, b, t);
   ops.redc(table + n, p, d);
   for (std::size_t k = 2; k < entries; ++k) {
-    ops.mul(p, table + (k - 1) * n, table + n);
-    ops.redc(table + k * n, p, d);
+    if (k % 2 == 0) {
+      ops.sqr(p, table + (k / 2) * n);
+    } else {
+      ops.mul(p, table + (k - 1) * n, table + n);
+    }
+    ops.redc_almost(table + k * n, p, d);
   }
 
   // Left to right over fixed windows; the first takes what the others
-  // leave over at the top.  The table is fully reduced; acc is kept only
-  // below R (redc_almost) until the reduction out of Montgomery form,
-  // whose (acc + q m) / R < m + 1 the full subtraction brings below m.
+  // leave over at the top.  acc, like the table, is kept only below R
+  // (redc_almost) until the reduction out of Montgomery form, whose
+  // (acc + q m) / R < m + 1 the full subtraction brings below m.
   const std::size_t bits = 64 * n;
   std::size_t first = bits % w;
   if (first == 0) first = w;
