@@ -100,6 +100,26 @@ TEST(RsaCrt, EveryEnginePathMatchesThePlainPowerOverRenewedPairs) {
   }
 }
 
+// A generator that fails while the pair is being drawn ends the operation
+// with its code and leaves the key without a pair: the next operation, with
+// a working generator, makes one and gives the right root.  The budgets
+// stop the draw before its first residue, part-way through, and at its
+// last.
+TEST(RsaCrt, AGeneratorFailingMidPairLeavesTheKeyUsable) {
+  SeededGenerator g(11);
+  const TRSAPrivateKey key(g, 1024, false, 0.9999, nullptr);
+  const TMegaNum x = TMegaNum::Random(g, 1000, false, false);
+  const uint64_t residue = (mpz_size(key.P().get()) + 1) * sizeof(mp_limb_t);
+  for (const uint64_t budget : {uint64_t{0}, residue + 5, 3 * residue}) {
+    SCOPED_TRACE(budget);
+    const zarvo::rsa::CrtKey crt(key.N().get(), key.E().get(), key.P().get(), key.Q().get(),
+                                 key.DP().get(), key.DQ().get(), key.QInv().get());
+    FailingGenerator failing(budget, 77);
+    EXPECT_EQ(code_of([&] { (void)crt_root(crt, key, x, failing); }), 77);
+    EXPECT_EQ(hex(crt_root(crt, key, x, g)), hex(plain_root(key, x)));
+  }
+}
+
 TEST(RsaCrt, OneKeyServesSeveralThreads) {
   SeededGenerator g(9);
   const TRSAPrivateKey key(g, 1024, false, 0.9999, nullptr);

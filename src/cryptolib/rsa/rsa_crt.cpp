@@ -130,7 +130,7 @@ void CrtKey::make_pair(TRandGen& generator, const Limb* pp, const Limb* qp,
   const mp_size_t qn = limbs(q_);
   const mp_size_t hn = std::max(pn, qn);
   const mp_size_t itch = half_itch(nn, pn, qn);
-  ScratchBlock scratch(static_cast<std::size_t>(4 * pn + 4 * qn + 3 * nn + 6 * hn + itch) *
+  ScratchBlock scratch(static_cast<std::size_t>(5 * pn + 5 * qn + 3 * nn + 6 * hn + itch) *
                        sizeof(Limb));
   Limb* r_p = reinterpret_cast<Limb*>(scratch.data());
   Limb* r_q = r_p + pn;
@@ -144,16 +144,17 @@ void CrtKey::make_pair(TRandGen& generator, const Limb* pp, const Limb* qp,
   Limb* h = diff + hn;           // hn
   Limb* joined = h + hn;         // 2 * hn
   Limb* wide = joined + 2 * hn;  // 2 * hn
-  Limb* tp = wide + 2 * hn;
-  Limb* blind_p = pair_.data();
+  Limb* made = wide + 2 * hn;    // the pair, 2 * (pn + qn)
+  Limb* tp = made + 2 * (pn + qn);
+  Limb* blind_p = made;
   Limb* blind_q = blind_p + pn;
   Limb* unblind_p = blind_q + qn;
   Limb* unblind_q = unblind_p + pn;
 
   for (;;) {
     // r is the blinding factor, s only hides r from the inversion; each is
-    // drawn as its residues modulo P and modulo Q, which by the CRT is a
-    // number below N as near uniform as one drawn whole.
+    // drawn as its residues modulo P and modulo Q, each within 2^-64 of
+    // uniform, which by the CRT is a number below N within 2^-63 of it.
     draw_residue(generator, r_p, pp, pn, work, tp);
     draw_residue(generator, r_q, qp, qn, work, tp);
     draw_residue(generator, s_p, pp, pn, work, tp);
@@ -184,6 +185,9 @@ void CrtKey::make_pair(TRandGen& generator, const Limb* pp, const Limb* qp,
     // exponent; the halves are what the operation multiplies by.
     powm::public_pair(powm::Half{blind_p, r_p, nullptr, pp, pn},
                       powm::Half{blind_q, r_q, nullptr, qp, qn}, mpz_limbs_read(e_), limbs(e_));
+    // Kept only once whole: a generator that fails on the way leaves the
+    // key with no pair, to be made by its next operation.
+    pair_.assign(made, made + 2 * (pn + qn));
     return;
   }
 }
@@ -200,7 +204,6 @@ void CrtKey::take_pair(TRandGen& generator, const Limb* pp, const Limb* qp, cons
 
   std::lock_guard<std::mutex> lock(mutex_);
   if (pair_.empty()) {
-    pair_.assign(static_cast<std::size_t>(2 * (pn + qn)), Limb{0});
     make_pair(generator, pp, qp, qinvp);
   } else if (pair_used_) {
     // Renewed on the way out rather than after use, so that a key read for
