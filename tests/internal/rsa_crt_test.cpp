@@ -1,13 +1,15 @@
 // The blinded CRT private operation (rsa_crt.h) against plain x^D mod N,
 // for inputs at the edges, for one key used many times (the blinding pair
 // is renewed by squaring after each use), from several threads at once, and
-// with a key whose CRT values are wrong, which the check must catch.
+// with a key whose CRT values are wrong, which the check must catch; the
+// blinding pair, kept as its residues modulo P and Q, on every engine path.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "cryptolib/rsa/montgomery/powm_engine.h"
 #include "cryptolib/rsa/rsa_crt.h"
 #include "cryptolib/rsa/rsa_octets.h"
 #include "cryptolib/trsa_private_key.h"
@@ -68,6 +70,53 @@ TEST(RsaCrt, MatchesThePlainPowerForEdgeInputsAndRepeatedUse) {
     for (int round = 0; round < 2; ++round)
       for (const TMegaNum& x : edge_inputs(key, g))
         EXPECT_EQ(hex(key.RaizPrivada(x)), hex(plain_root(key, x))) << hex(x);
+  }
+}
+
+// The pair's halves are made, used and squared modulo P and modulo Q; on
+// each engine path (the gmp one stands in where the CPU lacks the others),
+// one key's first operation (a new pair) and the later ones (squared
+// pairs) must all give x^D mod N, for factors of unequal limb counts and
+// for ones that end part-way through a limb.
+TEST(RsaCrt, EveryEnginePathMatchesThePlainPowerOverRenewedPairs) {
+  namespace powm = zarvo::rsa::powm;
+  for (const uint32_t bits : {1024u, 2049u, 777u}) {
+    SCOPED_TRACE(std::to_string(bits) + " bits");
+    SeededGenerator g(static_cast<uint8_t>(bits + 1));
+    const TRSAPrivateKey key(g, bits, false, 0.9999, nullptr);
+    const std::vector<TMegaNum> xs = edge_inputs(key, g);
+    std::vector<std::string> want;
+    for (const TMegaNum& x : xs) want.push_back(hex(plain_root(key, x)));
+    for (const powm::Path path : {powm::Path::gmp, powm::Path::mulx, powm::Path::ifma}) {
+      const powm::ForcedPath forced(path);
+      if (!forced.ok()) continue;  // the gmp path above covers this CPU
+      SCOPED_TRACE(powm::name(path));
+      const zarvo::rsa::CrtKey crt(key.N().get(), key.E().get(), key.P().get(), key.Q().get(),
+                                   key.DP().get(), key.DQ().get(), key.QInv().get());
+      for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < xs.size(); ++i)
+          EXPECT_EQ(hex(crt_root(crt, key, xs[i], g)), want[i]) << hex(xs[i]);
+    }
+  }
+}
+
+// A generator that fails while the pair is being drawn ends the operation
+// with its code and leaves the key without a pair: the next operation, with
+// a working generator, makes one and gives the right root.  The budgets
+// stop the draw before its first residue, part-way through, and at its
+// last.
+TEST(RsaCrt, AGeneratorFailingMidPairLeavesTheKeyUsable) {
+  SeededGenerator g(11);
+  const TRSAPrivateKey key(g, 1024, false, 0.9999, nullptr);
+  const TMegaNum x = TMegaNum::Random(g, 1000, false, false);
+  const uint64_t residue = (mpz_size(key.P().get()) + 1) * sizeof(mp_limb_t);
+  for (const uint64_t budget : {uint64_t{0}, residue + 5, 3 * residue}) {
+    SCOPED_TRACE(budget);
+    const zarvo::rsa::CrtKey crt(key.N().get(), key.E().get(), key.P().get(), key.Q().get(),
+                                 key.DP().get(), key.DQ().get(), key.QInv().get());
+    FailingGenerator failing(budget, 77);
+    EXPECT_EQ(code_of([&] { (void)crt_root(crt, key, x, failing); }), 77);
+    EXPECT_EQ(hex(crt_root(crt, key, x, g)), hex(plain_root(key, x)));
   }
 }
 

@@ -262,4 +262,8 @@ void public_powers(mp_limb_t* rp, mp_limb_t* rq, const mp_limb_t* b, mp_size_t b
                  e, en);
 }
 
+void public_pair(const Half& h0, const Half& h1, const mp_limb_t* e, mp_size_t en) {
+  kernels(std::max(h0.n, h1.n)).to_public(h0, h1, e, en);
+}
+
 }  // namespace zarvo::rsa::powm

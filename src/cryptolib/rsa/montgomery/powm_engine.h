@@ -80,4 +80,9 @@ void public_powers(mp_limb_t* rp, mp_limb_t* rq, const mp_limb_t* b, mp_size_t b
                    const mp_limb_t* p, mp_size_t pn, const mp_limb_t* q, mp_size_t qn,
                    const mp_limb_t* e, mp_size_t en);
 
+// Both halves to one public exponent e of en limbs (its top limb nonzero),
+// for bases already below their moduli (Half::e unused): public_powers
+// without the reductions.  The time depends on e's bits alone.
+void public_pair(const Half& h0, const Half& h1, const mp_limb_t* e, mp_size_t en);
+
 }  // namespace zarvo::rsa::powm
