@@ -28,8 +28,8 @@ def fail(message):
 
 
 class Build:
-    def __init__(self, spec):
-        self.name, command = spec.split("=", 1)
+    def __init__(self, entry):
+        self.name, command = entry.split("=", 1)
         self.command = shlex.split(command)
 
     def path(self, p):

@@ -5,11 +5,12 @@ library's zip, email and tar readers (check_pip_install.py installs it)."""
 import base64
 import email.parser
 import hashlib
-import importlib.util
+import importlib.machinery
 import os
 import sys
 import tarfile
 import tempfile
+import types
 import unittest
 import zipfile
 
@@ -17,10 +18,11 @@ BINDING = os.path.join(os.environ["ZARVO_SOURCE_DIR"], "bindings", "python")
 
 
 def load_backend(root=BINDING):
-    spec = importlib.util.spec_from_file_location(
-        f"zarvo_build_{abs(hash(root))}", os.path.join(root, "backend", "zarvo_build.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    name = f"zarvo_build_{abs(hash(root))}"
+    path = os.path.join(root, "backend", "zarvo_build.py")
+    module = types.ModuleType(name)
+    module.__file__ = path
+    importlib.machinery.SourceFileLoader(name, path).exec_module(module)
     return module
 
 
