@@ -18,7 +18,6 @@
 #include <openssl/blowfish.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -29,30 +28,9 @@
 #include "cryptolib/blowfish/blowfish_paths.h"
 #include "cryptolib/blowfish/blowfish_tables.h"
 #include "cryptolib/tblowfish.h"
+#include "turns.h"
 
 namespace {
-
-uint64_t now_ns() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-}
-
-template <typename Z, typename O>
-void compare(const char* name, Z zarvo, O openssl, int rounds) {
-  uint64_t best_z = ~uint64_t{0};
-  uint64_t best_o = ~uint64_t{0};
-  for (int i = 0; i < rounds; ++i) {
-    uint64_t t = now_ns();
-    zarvo();
-    best_z = std::min(best_z, now_ns() - t);
-    t = now_ns();
-    openssl();
-    best_o = std::min(best_o, now_ns() - t);
-  }
-  std::printf("%s %llu %llu\n", name, static_cast<unsigned long long>(best_z),
-              static_cast<unsigned long long>(best_o));
-}
 
 // Every core against OpenSSL; the number of differences.
 int check() {
@@ -119,7 +97,7 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> key(16);
   for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(i * 37 + 1);
   BF_KEY schedule;
-  compare(
+  m32::compare(
       "keysetup",
       [&] {
         TBlowfish cipher(key.data(), 16, false);
@@ -137,7 +115,7 @@ int main(int argc, char** argv) {
     const int rounds = size > (1u << 20) ? 15 : 2001;
     char name[64];
     std::snprintf(name, sizeof name, "encrypt/%zu", size);
-    compare(
+    m32::compare(
         name, [&] { cipher.EncriptarBuffer(data.data(), static_cast<uint32_t>(size)); },
         [&] {
           BF_cbc_encrypt(data.data(), data.data(), static_cast<long>(size), &schedule, iv,
@@ -145,7 +123,7 @@ int main(int argc, char** argv) {
         },
         rounds);
     std::snprintf(name, sizeof name, "decrypt/%zu", size);
-    compare(
+    m32::compare(
         name, [&] { cipher.DesencriptarBuffer(data.data(), static_cast<uint32_t>(size)); },
         [&] {
           BF_cbc_encrypt(data.data(), data.data(), static_cast<long>(size), &schedule, iv,

@@ -14,7 +14,6 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -25,30 +24,9 @@
 #include "cryptolib/digest/sha1_blocks.h"
 #include "cryptolib/thash_md5.h"
 #include "cryptolib/thash_sha.h"
+#include "turns.h"
 
 namespace {
-
-uint64_t now_ns() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-}
-
-template <typename Z, typename O>
-void compare(const char* name, Z zarvo, O openssl, int rounds) {
-  uint64_t best_z = ~uint64_t{0};
-  uint64_t best_o = ~uint64_t{0};
-  for (int i = 0; i < rounds; ++i) {
-    uint64_t t = now_ns();
-    zarvo();
-    best_z = std::min(best_z, now_ns() - t);
-    t = now_ns();
-    openssl();
-    best_o = std::min(best_o, now_ns() - t);
-  }
-  std::printf("%s %llu %llu\n", name, static_cast<unsigned long long>(best_z),
-              static_cast<unsigned long long>(best_o));
-}
 
 std::vector<uint8_t> evp(const EVP_MD* md, const uint8_t* data, std::size_t n) {
   std::vector<uint8_t> out(EVP_MAX_MD_SIZE);
@@ -120,7 +98,7 @@ int main(int argc, char** argv) {
     unsigned int length = 0;
     char name[64];
     std::snprintf(name, sizeof name, "sha1/%zu", size);
-    compare(
+    m32::compare(
         name,
         [&] {
           THashSHA engine;
@@ -133,7 +111,7 @@ int main(int argc, char** argv) {
         },
         rounds);
     std::snprintf(name, sizeof name, "md5/%zu", size);
-    compare(
+    m32::compare(
         name,
         [&] {
           THashMD5 engine;

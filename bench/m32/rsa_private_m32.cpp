@@ -30,7 +30,6 @@
 #include <openssl/rsa.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,14 +41,11 @@
 #include "cryptolib/rsa/montgomery/powm_engine.h"
 #include "cryptolib/rsa/rsa_crt.h"
 #include "cryptolib/tmeganum.h"
+#include "turns.h"
 
 namespace {
 
-uint64_t now_ns() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-}
+using m32::now_ns;
 
 void require(bool ok, const char* what) {
   if (!ok) {
