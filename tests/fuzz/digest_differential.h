@@ -16,6 +16,11 @@
 #include <string>
 #include <vector>
 
+#include <nettle/nettle-meta.h>
+#if defined(ZARVO_FUZZ_OPENSSL)
+#include <openssl/evp.h>
+#endif
+
 #include "harness.h"
 #include "zarvo.h"
 
@@ -59,6 +64,48 @@ inline void check_export(const uint8_t* data, std::size_t n, int32_t algorithm,
   FUZZ_REQUIRE(
       unbase64(std::string(reinterpret_cast<const char*>(text.data()), room - 1), decoded));
   FUZZ_REQUIRE(decoded == digest);
+}
+
+// One input of a digest harness: its first byte picks the pieces, the rest
+// is the message.  False for an input out of range (empty, or over 64 KiB).
+struct Message {
+  const uint8_t* data;
+  std::size_t n;
+  uint8_t seed;
+};
+
+inline bool split_input(const uint8_t* input, std::size_t size, Message& m) {
+  if (size == 0 || size > (1u << 16)) return false;
+  m = {input + 1, size - 1, input[0]};
+  return true;
+}
+
+// The whole check of one message for one digest: nettle's digest of it
+// (and OpenSSL's, where at hand, the same), then the message in pieces on
+// every path each_path forces, then Zarvo_GetHash.
+template <typename Engine, typename EachPath>
+void check_digest(const Message& m, const nettle_hash& oracle,
+                  [[maybe_unused]] const char* openssl_name, int32_t algorithm,
+                  EachPath each_path) {
+  std::vector<uint8_t> ctx(oracle.context_size);
+  std::vector<uint8_t> expected(oracle.digest_size);
+  oracle.init(ctx.data());
+  oracle.update(ctx.data(), m.n, m.data);
+  oracle.digest(ctx.data(), expected.size(), expected.data());
+#if defined(ZARVO_FUZZ_OPENSSL)
+  std::vector<uint8_t> evp(EVP_MAX_MD_SIZE);
+  unsigned int length = 0;
+  const EVP_MD* md = EVP_get_digestbyname(openssl_name);
+  FUZZ_REQUIRE(md != nullptr);
+  FUZZ_REQUIRE(EVP_Digest(m.data, m.n, evp.data(), &length, md, nullptr) == 1);
+  evp.resize(length);
+  FUZZ_REQUIRE(evp == expected);
+#endif
+
+  each_path([&](const std::string&) {
+    FUZZ_REQUIRE(digest_in_pieces<Engine>(m.data, m.n, m.seed) == expected);
+  });
+  check_export(m.data, m.n, algorithm, expected);
 }
 
 }  // namespace fuzz
