@@ -1,15 +1,13 @@
 // The choice between MD5's paths (md5_blocks.h).  Both are plain C and run
 // everywhere; the short-chain form is the faster on every processor.
-#include <atomic>
-
+#include "base/path_slot.h"
 #include "cryptolib/digest/md5_blocks.h"
 
 namespace zarvo::md5 {
 
 namespace {
 
-// -1: the automatic choice; else the forced Path.
-std::atomic<int> forced{-1};
+PathSlot<Path> forced;
 
 }  // namespace
 
@@ -29,15 +27,8 @@ Compress function(Path path) noexcept {
   return path == Path::portable ? compress_portable : compress_short_chain;
 }
 
-Path chosen() noexcept {
-  const int f = forced.load(std::memory_order_relaxed);
-  return f >= 0 ? static_cast<Path>(f) : Path::short_chain;
-}
+Path chosen() noexcept { return forced.get().value_or(Path::short_chain); }
 
-bool force(std::optional<Path> path) noexcept {
-  if (path && !available(*path)) return false;
-  forced.store(path ? static_cast<int>(*path) : -1, std::memory_order_relaxed);
-  return true;
-}
+bool force(std::optional<Path> path) noexcept { return forced.set_if(path, available); }
 
 }  // namespace zarvo::md5

@@ -1,7 +1,6 @@
 // The choice between SHA-1's paths (sha1_blocks.h).
-#include <atomic>
-
 #include "base/cpu_features.h"
+#include "base/path_slot.h"
 #include "cryptolib/digest/sha1_blocks.h"
 
 namespace zarvo::sha1 {
@@ -19,8 +18,7 @@ Path fastest() noexcept {
   return kHasSsse3 ? Path::ssse3 : Path::portable;
 }
 
-// -1: the automatic choice; else the forced Path.
-std::atomic<int> forced{-1};
+PathSlot<Path> forced;
 
 }  // namespace
 
@@ -58,15 +56,8 @@ Compress function(Path path) noexcept {
   return compress_portable;
 }
 
-Path chosen() noexcept {
-  const int f = forced.load(std::memory_order_relaxed);
-  return f >= 0 ? static_cast<Path>(f) : fastest();
-}
+Path chosen() noexcept { return forced.get().value_or(fastest()); }
 
-bool force(std::optional<Path> path) noexcept {
-  if (path && !available(*path)) return false;
-  forced.store(path ? static_cast<int>(*path) : -1, std::memory_order_relaxed);
-  return true;
-}
+bool force(std::optional<Path> path) noexcept { return forced.set_if(path, available); }
 
 }  // namespace zarvo::sha1

@@ -1,6 +1,5 @@
 // The choice between the AES-256 paths (aes256_ctr.h).
-#include <atomic>
-
+#include "base/path_slot.h"
 #include "cryptolib/random/aes256_ctr.h"
 
 namespace zarvo::aes256 {
@@ -18,8 +17,7 @@ Path fastest() noexcept {
   return kHasAesNi ? Path::aesni : Path::soft;
 }
 
-// -1: the automatic choice; else the forced Path.
-std::atomic<int> forced{-1};
+PathSlot<Path> forced;
 
 }  // namespace
 
@@ -57,16 +55,8 @@ const Engine& engine(Path path) noexcept {
   return kSoftEngine;
 }
 
-const Engine& chosen() noexcept {
-  const int f = forced.load(std::memory_order_relaxed);
-  if (f >= 0) return engine(static_cast<Path>(f));
-  return engine(fastest());
-}
+const Engine& chosen() noexcept { return engine(forced.get().value_or(fastest())); }
 
-bool force(std::optional<Path> path) noexcept {
-  if (path && !available(*path)) return false;
-  forced.store(path ? static_cast<int>(*path) : -1, std::memory_order_relaxed);
-  return true;
-}
+bool force(std::optional<Path> path) noexcept { return forced.set_if(path, available); }
 
 }  // namespace zarvo::aes256

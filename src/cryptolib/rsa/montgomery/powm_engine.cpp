@@ -1,11 +1,11 @@
 #include "cryptolib/rsa/montgomery/powm_engine.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <tuple>
 
+#include "base/path_slot.h"
 #include "base/scratch.h"
 #include "cryptolib/rsa/montgomery/powm_gmp.h"
 #include "cryptolib/rsa/montgomery/powm_ifma.h"
@@ -20,8 +20,7 @@ namespace {
 const bool kHasIfma = ifma::supported();
 const bool kHasMulx = mulx::supported();
 
-// -1: the automatic choice; else the forced Path.
-std::atomic<int> forced{-1};
+PathSlot<Path> forced;
 
 Path below_ifma() noexcept { return kHasMulx ? Path::mulx : Path::gmp; }
 
@@ -222,27 +221,15 @@ bool available(Path path) noexcept {
 
 Path chosen(mp_size_t n) noexcept {
   const bool fits = limbs_of(n) <= ifma::max_limbs;
-  switch (forced.load(std::memory_order_relaxed)) {
-    case static_cast<int>(Path::gmp):
-      return Path::gmp;
-    case static_cast<int>(Path::mulx):
-      return Path::mulx;
-    case static_cast<int>(Path::ifma):
-      return fits ? Path::ifma : below_ifma();
-    default:
-      return kHasIfma && fits ? Path::ifma : below_ifma();
-  }
+  const std::optional<Path> f = forced.get();
+  if (!f) return kHasIfma && fits ? Path::ifma : below_ifma();
+  // A forced IFMA path still leaves what the kernel cannot hold to the next.
+  return *f == Path::ifma && !fits ? below_ifma() : *f;
 }
 
-bool force(std::optional<Path> path) noexcept {
-  if (path && !available(*path)) return false;
-  forced.store(path ? static_cast<int>(*path) : -1, std::memory_order_relaxed);
-  return true;
-}
+bool force(std::optional<Path> path) noexcept { return forced.set_if(path, available); }
 
-void force_unchecked(Path path) noexcept {
-  forced.store(static_cast<int>(path), std::memory_order_relaxed);
-}
+void force_unchecked(Path path) noexcept { forced.set(path); }
 
 void pair(const Half& h0, const Half& h1) { kernels(std::max(h0.n, h1.n)).secret(h0, h1); }
 
